@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testsupport {
+
+// A child process started from a program path and its arguments, with
+// standard input from /dev/null and standard output and error captured to
+// files that can be read at any time. Killed (SIGKILL) if still running when
+// the object goes.
+class Process {
+ public:
+  struct Options {
+    std::vector<std::string> extraEnvironment;  // "NAME=value" entries added to ours
+    std::string workingDirectory;                // empty: ours
+  };
+
+  explicit Process(const std::vector<std::string>& argv);
+  Process(const std::vector<std::string>& argv, const Options& options);
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // The exit status once the process has ended: its exit code, or 128 + the
+  // signal that ended it. Empty if it is still running after the timeout.
+  std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+  bool isRunning();
+  void signal(int sig);
+
+  std::string standardOutput() const;
+  std::string standardError() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::string outPath_;
+  std::string errPath_;
+};
+
+// Runs a command to its end (or kills it after the timeout) and returns its
+// exit status; its output is discarded.
+int runCommand(const std::vector<std::string>& argv, const Process::Options& options,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// The folder of the running test executable: the build folder's layout puts
+// the programs and data/ relative to it.
+std::string executableDirectory();
+
+// Polls a condition every 10 ms until it holds or the timeout passes.
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    struct timespec ts {0, 10 * 1000 * 1000};
+    nanosleep(&ts, nullptr);
+  }
+  return true;
+}
+
+}  // namespace testsupport

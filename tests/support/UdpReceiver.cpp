@@ -1,0 +1,50 @@
+#include "UdpReceiver.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+UdpReceiver::UdpReceiver(uint16_t port) {
+  fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd_ < 0) throw std::runtime_error("socket failed");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd_);
+    throw std::runtime_error("cannot bind 127.0.0.1:" + std::to_string(port));
+  }
+  // Room for a burst of reports while a test is busy elsewhere.
+  const int bufferBytes = 4 << 20;
+  setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
+  socklen_t length = sizeof address;
+  getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+}
+
+UdpReceiver::~UdpReceiver() { close(fd_); }
+
+std::optional<std::vector<uint8_t>> UdpReceiver::receive(std::chrono::milliseconds timeout) {
+  pollfd pfd{fd_, POLLIN, 0};
+  if (poll(&pfd, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
+  std::vector<uint8_t> datagram(65536);
+  const ssize_t n = recv(fd_, datagram.data(), datagram.size(), 0);
+  if (n < 0) return std::nullopt;
+  datagram.resize(static_cast<size_t>(n));
+  return datagram;
+}
+
+std::vector<std::vector<uint8_t>> UdpReceiver::drain(std::chrono::milliseconds quiet) {
+  std::vector<std::vector<uint8_t>> all;
+  while (auto d = receive(quiet)) all.push_back(std::move(*d));
+  return all;
+}
+
+}  // namespace testsupport
