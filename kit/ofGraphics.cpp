@@ -1,0 +1,76 @@
+#include "ofGraphics.h"
+
+#include <GL/gl.h>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct Style {
+  float color[4] = {1, 1, 1, 1};
+  bool fill = true;
+  bool blending = false;
+};
+
+// The drawing style belongs to the one window the kit drives.
+Style currentStyle;
+std::vector<Style> savedStyles;
+
+float unit(int component) { return std::clamp(component / 255.0f, 0.0f, 1.0f); }
+
+void applyColor() {
+  glColor4f(currentStyle.color[0], currentStyle.color[1], currentStyle.color[2],
+            currentStyle.color[3]);
+}
+
+void applyBlending() {
+  if (currentStyle.blending) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+  }
+}
+
+}  // namespace
+
+void ofSetColor(int r, int g, int b) { ofSetColor(r, g, b, 255); }
+
+void ofSetColor(int r, int g, int b, int a) {
+  currentStyle.color[0] = unit(r);
+  currentStyle.color[1] = unit(g);
+  currentStyle.color[2] = unit(b);
+  currentStyle.color[3] = unit(a);
+  applyColor();
+}
+
+void ofFill() { currentStyle.fill = true; }
+void ofNoFill() { currentStyle.fill = false; }
+bool ofGetFill() { return currentStyle.fill; }
+
+void ofRect(float x, float y, float w, float h) {
+  const GLfloat corners[] = {x, y, x + w, y, x + w, y + h, x, y + h};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, corners);
+  glDrawArrays(currentStyle.fill ? GL_TRIANGLE_FAN : GL_LINE_LOOP, 0, 4);
+}
+
+void ofEnableAlphaBlending() {
+  currentStyle.blending = true;
+  applyBlending();
+}
+
+void ofDisableAlphaBlending() {
+  currentStyle.blending = false;
+  applyBlending();
+}
+
+void ofPushStyle() { savedStyles.push_back(currentStyle); }
+
+void ofPopStyle() {
+  if (savedStyles.empty()) return;
+  currentStyle = savedStyles.back();
+  savedStyles.pop_back();
+  applyColor();
+  applyBlending();
+}

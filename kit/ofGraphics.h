@@ -1,0 +1,28 @@
+#pragma once
+
+// The kit's 2D drawing, in the current model-view coordinates (after the
+// window's screen set-up: one unit per window pixel, origin top-left, y down).
+// Colours are 0-255 components, divided by 255 and clamped to 0-1 for GL.
+// Needs a current GL context.
+
+// Sets the drawing colour with alpha 255 (fully opaque).
+void ofSetColor(int r, int g, int b);
+void ofSetColor(int r, int g, int b, int a);
+
+// Later shapes are filled (the default) or drawn as outlines.
+void ofFill();
+void ofNoFill();
+bool ofGetFill();
+
+// A rectangle with (x, y) as its top-left corner: an outline is the closed
+// line (x, y), (x + w, y), (x + w, y + h), (x, y + h) at the current GL line
+// width.
+void ofRect(float x, float y, float w, float h);
+
+// Alpha blending with source alpha and one minus source alpha.
+void ofEnableAlphaBlending();
+void ofDisableAlphaBlending();
+
+// Saves and restores the drawing style: colour, fill and blending.
+void ofPushStyle();
+void ofPopStyle();
