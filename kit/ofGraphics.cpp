@@ -1,6 +1,8 @@
 #include "ofGraphics.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
+#include <cmath>
 #include <algorithm>
 #include <vector>
 
@@ -73,4 +75,25 @@ void ofPopStyle() {
   savedStyles.pop_back();
   applyColor();
   applyBlending();
+}
+
+void ofSetupScreen(int w, int h) {
+  const float eyeX = w / 2.0f;
+  const float eyeY = h / 2.0f;
+  const float halfFov = 60.0f * static_cast<float>(M_PI) / 360.0f;
+  const float distance = eyeY / std::tan(halfFov);
+  const float nearDist = distance / 10.0f;
+  const float farDist = distance * 10.0f;
+  const float aspect = static_cast<float>(w) / static_cast<float>(h);
+
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(60.0, aspect, nearDist, farDist);
+
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  gluLookAt(eyeX, eyeY, distance, eyeX, eyeY, 0.0, 0.0, 1.0, 0.0);
+  // Flip y so that it grows downward from the top-left corner.
+  glScalef(1, -1, 1);
+  glTranslatef(0, -h, 0);
 }

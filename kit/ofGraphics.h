@@ -26,3 +26,8 @@ void ofDisableAlphaBlending();
 // Saves and restores the drawing style: colour, fill and blending.
 void ofPushStyle();
 void ofPopStyle();
+
+// Pixel coordinates for a w x h drawing area: a 60 degree perspective whose
+// plane z = 0 maps one unit to one pixel, origin at the top-left corner, y
+// down. Replaces the projection and model-view matrices.
+void ofSetupScreen(int w, int h);

@@ -15,9 +15,18 @@ void RgbImage::savePpm(const std::string& path) const {
   std::fclose(f);
 }
 
+namespace {
+
+// Xlib's default handler ends the process on any error; a test should fail
+// on what the failed request returns instead.
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
 XConnection::XConnection(const std::string& display) {
   display_ = XOpenDisplay(display.c_str());
   if (!display_) throw std::runtime_error("cannot open display " + display);
+  XSetErrorHandler(ignoreError);
 }
 
 XConnection::~XConnection() { XCloseDisplay(display_); }
@@ -56,7 +65,7 @@ std::pair<int, int> XConnection::size(Window window) {
 RgbImage XConnection::capture(Window window) {
   const auto [width, height] = size(window);
   XImage* image = XGetImage(display_, window, 0, 0, width, height, AllPlanes, ZPixmap);
-  if (!image) throw std::runtime_error("XGetImage failed");
+  if (!image) return RgbImage{};  // e.g. the window is not wholly on the screen
   RgbImage out;
   out.width = width;
   out.height = height;
@@ -84,6 +93,11 @@ void XConnection::sendDeleteWindow(Window window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, window, False, NoEventMask, &event);
   XFlush(display_);
+}
+
+void XConnection::moveToOrigin(Window window) {
+  XMoveWindow(display_, window, 0, 0);
+  XSync(display_, False);
 }
 
 void XConnection::resize(Window window, int width, int height) {

@@ -39,8 +39,12 @@ class XConnection {
 
   // The first mapped top-level window of the given size, once one appears.
   std::optional<Window> waitForWindow(int width, int height, std::chrono::milliseconds timeout);
-  // The window's drawing area, read from the server.
+  // The window's drawing area, read from the server; an empty image if the
+  // window is not wholly on the screen.
   RgbImage capture(Window window);
+  // With no window manager, a window created without a position sits at
+  // (-1, -1), partly off the screen: this puts it where it can be read.
+  void moveToOrigin(Window window);
   // The window's size as the server has it.
   std::pair<int, int> size(Window window);
   // What a window manager sends when the user clicks the close control:
