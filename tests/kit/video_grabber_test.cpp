@@ -1,0 +1,256 @@
+// The grabber with frames from a script in place of a camera: the hand-over
+// between its capture thread and grabFrame, scaling and channel order, and
+// what it does when there is no camera or the camera goes away.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <memory>
+#include <opencv2/core.hpp>
+
+#include "GlTestWindow.h"
+#include "Process.h"
+#include "ScriptedFrameSource.h"
+#include "ofBaseApp.h"
+#include "ofGraphics.h"
+#include "ofNearestScale.h"
+#include "ofVideoGrabber.h"
+
+using testsupport::FrameScript;
+using testsupport::RgbImage;
+using testsupport::ScriptedFrameSource;
+
+namespace {
+
+cv::Mat solidBgr(int width, int height, uint8_t b, uint8_t g, uint8_t r) {
+  return cv::Mat(height, width, CV_8UC3, cv::Scalar(b, g, r));
+}
+
+// Each source pixel carries its own column (blue low byte, red high byte)
+// and row (green, modulo 256), so a scaled picture tells where each pixel came from.
+cv::Mat coordinateFrame(int width, int height) {
+  cv::Mat frame(height, width, CV_8UC3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) frame.at<cv::Vec3b>(y, x) = cv::Vec3b(x % 256, y, x / 256);
+  return frame;
+}
+
+// The source (column, row) of output pixel (x, y) of an RGB buffer of a
+// coordinate frame.
+std::pair<int, int> sourceOf(const uint8_t* rgb, int x, int y) {
+  const uint8_t* p = rgb + (static_cast<size_t>(y) * 320 + x) * 3;
+  return {p[0] * 256 + p[2], p[1]};
+}
+
+int threadCount() {
+  int count = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+    closedir(tasks);
+  }
+  return count;
+}
+
+struct ScriptedGrabber {
+  std::shared_ptr<FrameScript> script = std::make_shared<FrameScript>();
+  ofVideoGrabber grabber;
+
+  explicit ScriptedGrabber(bool useTexture = false) {
+    grabber.setFrameSource(std::make_unique<ScriptedFrameSource>(script));
+    EXPECT_TRUE(grabber.initGrabber(320, 240, useTexture));
+  }
+  // Delivers one frame and grabs until it is taken over.
+  void deliver(const cv::Mat& bgr) {
+    script->push(bgr);
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+          grabber.grabFrame();
+          return grabber.isFrameNew();
+        },
+        std::chrono::seconds(10)));
+  }
+};
+
+TEST(NearestScale, FollowsTheTruncatedColumnAndRowRule) {
+  // Hand-computed for a 400 x 300 device: 400 / 320 = 300 / 240 = 1.25, so
+  // outputs 0..8 take source 0, 1, 2, 3, 5, 6, 7, 8, 10, output 239 takes
+  // 298 and output 319 takes 398.
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(ofFrameToRgb(coordinateFrame(400, 300), 320, 240, rgb));
+  ASSERT_EQ(rgb.size(), 320u * 240 * 3);
+  const int expected[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 3},     {4, 5},     {5, 6},
+                             {6, 7}, {7, 8}, {8, 10}, {239, 298}, {319, 398}};
+  for (const auto& [out, in] : expected) {
+    EXPECT_EQ(sourceOf(rgb.data(), out, 0).first, in) << "column " << out;
+    if (out < 240) {
+      // Green holds the row modulo 256.
+      EXPECT_EQ(sourceOf(rgb.data(), 0, out).second, in % 256) << "row " << out;
+    }
+  }
+}
+
+TEST(NearestScale, SmallerFramesRepeatPixelsAndSameSizeFramesOnlySwapChannels) {
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(ofFrameToRgb(coordinateFrame(160, 120), 320, 240, rgb));
+  for (const int i : {0, 1, 2, 3, 238, 239}) {
+    EXPECT_EQ(sourceOf(rgb.data(), i, i), std::make_pair(i / 2, i / 2)) << i;
+  }
+
+  ASSERT_TRUE(ofFrameToRgb(solidBgr(320, 240, 10, 20, 30), 320, 240, rgb));
+  EXPECT_EQ(rgb[0], 30);
+  EXPECT_EQ(rgb[1], 20);
+  EXPECT_EQ(rgb[2], 10);
+  EXPECT_EQ(rgb[rgb.size() - 3], 30);
+
+  EXPECT_FALSE(ofFrameToRgb(cv::Mat(), 320, 240, rgb));
+  EXPECT_FALSE(ofFrameToRgb(cv::Mat(240, 320, CV_16UC3), 320, 240, rgb));
+}
+
+TEST(VideoGrabber, HandsOverOnlyTheNewestFrameOncePerArrival) {
+  ScriptedGrabber scripted;
+  ofVideoGrabber& grabber = scripted.grabber;
+  grabber.grabFrame();
+  EXPECT_FALSE(grabber.isFrameNew());
+
+  // Five frames arrive between two grabs: only the last one is seen.
+  for (uint8_t n = 1; n <= 5; ++n) scripted.script->push(solidBgr(320, 240, n, n, n));
+  ASSERT_TRUE(scripted.script->waitForReads(6));  // the sixth read waits for more
+  grabber.grabFrame();
+  ASSERT_TRUE(grabber.isFrameNew());
+  EXPECT_EQ(grabber.getPixels()[0], 5);
+  EXPECT_EQ(grabber.getPixels()[320 * 240 * 3 - 1], 5);
+
+  grabber.grabFrame();
+  EXPECT_FALSE(grabber.isFrameNew());
+  EXPECT_EQ(grabber.getPixels()[0], 5) << "the buffer changes only with a new frame";
+  EXPECT_EQ(grabber.getWidth(), 320);
+  EXPECT_EQ(grabber.getHeight(), 240);
+}
+
+TEST(VideoGrabber, GrabNeverWaitsForTheCamera) {
+  ScriptedGrabber scripted;
+  // The capture thread now sits in a read that nothing will answer: a grab
+  // that waited for the camera would never return.
+  ASSERT_TRUE(scripted.script->waitForReads(1));
+  for (int i = 0; i < 100; ++i) {
+    scripted.grabber.grabFrame();
+    EXPECT_FALSE(scripted.grabber.isFrameNew());
+  }
+}
+
+TEST(VideoGrabber, AnotherFrameSizeIsScaledToTheOpenedSize) {
+  ScriptedGrabber scripted;
+  scripted.deliver(coordinateFrame(640, 480));
+  // Every other source column and row.
+  const uint8_t* pixels = scripted.grabber.getPixels();
+  EXPECT_EQ(sourceOf(pixels, 100, 50), std::make_pair(200, 100));
+  EXPECT_EQ(sourceOf(pixels, 319, 100), std::make_pair(638, 200));
+}
+
+TEST(VideoGrabber, ACameraThatStopsGivesOneWarningAndNoMoreFrames) {
+  ScriptedGrabber scripted;
+  scripted.deliver(solidBgr(320, 240, 1, 2, 3));
+  // The capture thread is one of these (OpenCV may keep workers of its own).
+  const int threadsWhileCapturing = threadCount();
+
+  testing::internal::CaptureStdout();
+  scripted.script->end();
+  // The capture thread ends instead of polling a dead device.
+  const bool threadEnded =
+      testsupport::eventually([&] { return threadCount() == threadsWhileCapturing - 1; }, std::chrono::seconds(10));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(threadEnded);
+  EXPECT_EQ(out, "OF_WARNING: ofVideoGrabber: the camera stopped delivering frames\n");
+  EXPECT_EQ(scripted.script->reads(), 2);
+  for (int i = 0; i < 10; ++i) {
+    scripted.grabber.grabFrame();
+    EXPECT_FALSE(scripted.grabber.isFrameNew());
+  }
+  EXPECT_EQ(scripted.grabber.getPixels()[0], 3) << "the last picture stays";
+}
+
+TEST(VideoGrabber, NoCameraGivesTheTwoErrorLinesOnceAndNeverAFrame) {
+  const auto script = std::make_shared<FrameScript>();
+  script->openSucceeds = false;
+  ofVideoGrabber grabber;
+  grabber.setFrameSource(std::make_unique<ScriptedFrameSource>(script));
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(grabber.initGrabber(320, 240, false));
+  grabber.grabFrame();
+  grabber.grabFrame();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "OF_ERROR: error allocating a video device\n"
+            "OF_ERROR: please check your camera with AMCAP or other software\n");
+  EXPECT_FALSE(grabber.isInitialized());
+  EXPECT_FALSE(grabber.isFrameNew());
+  EXPECT_EQ(grabber.getPixels(), nullptr);
+  EXPECT_EQ(grabber.getWidth(), 320);
+  EXPECT_EQ(script->reads(), 0);
+}
+
+TEST(VideoGrabber, ACaptureDeviceIndexBeyondTheMachinesDevicesFailsToOpen) {
+  ofVideoGrabber grabber;
+  grabber.setDeviceID(1000);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(grabber.initGrabber(320, 240, false));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("OF_ERROR: error allocating a video device\n"),
+            std::string::npos);
+}
+
+// Draws the grabber at (0, 0), scaled by 2 as the tracker does, in a colour.
+class GrabberDrawing : public ofBaseApp {
+ public:
+  GrabberDrawing(const ofVideoGrabber& grabber, int r, int g, int b)
+      : grabber_(grabber), r_(r), g_(g), b_(b) {}
+  void draw() override {
+    glScalef(2, 2, 1);
+    ofSetColor(r_, g_, b_);
+    grabber_.draw(0, 0);
+    ofSetColor(255, 255, 255);
+  }
+
+ private:
+  const ofVideoGrabber& grabber_;
+  int r_, g_, b_;
+};
+
+TEST(VideoGrabberDrawing, ThePictureFillsTheWindowTintedByTheCurrentColour) {
+  auto& window = testsupport::GlTestWindow::shared();
+  ScriptedGrabber scripted(true);
+  // Left half red, right half blue (BGR), top-left quarter green to show
+  // which way up the picture is.
+  cv::Mat frame = solidBgr(320, 240, 0, 0, 255);
+  frame(cv::Rect(160, 0, 160, 240)).setTo(cv::Scalar(255, 0, 0));
+  frame(cv::Rect(0, 0, 160, 120)).setTo(cv::Scalar(0, 255, 0));
+  scripted.deliver(frame);
+
+  GrabberDrawing white(scripted.grabber, 255, 255, 255);
+  RgbImage shot = window.render(white);
+  EXPECT_EQ(shot.at(100, 100), (RgbImage::Rgb{0, 255, 0}));
+  EXPECT_EQ(shot.at(100, 400), (RgbImage::Rgb{255, 0, 0}));
+  EXPECT_EQ(shot.at(500, 100), (RgbImage::Rgb{0, 0, 255}));
+  EXPECT_EQ(shot.at(639, 479), (RgbImage::Rgb{0, 0, 255}));
+
+  GrabberDrawing tinted(scripted.grabber, 255, 0, 255);
+  shot = window.render(tinted);
+  EXPECT_EQ(shot.at(100, 100), (RgbImage::Rgb{0, 0, 0}));
+  EXPECT_EQ(shot.at(100, 400), (RgbImage::Rgb{255, 0, 0}));
+}
+
+TEST(VideoGrabberDrawing, AnUnopenedGrabberFillsItsAreaWithTheCurrentColour) {
+  auto& window = testsupport::GlTestWindow::shared();
+  const auto script = std::make_shared<FrameScript>();
+  script->openSucceeds = false;
+  ofVideoGrabber grabber;
+  grabber.setFrameSource(std::make_unique<ScriptedFrameSource>(script));
+  testing::internal::CaptureStdout();
+  grabber.initGrabber(320, 240, true);
+  testing::internal::GetCapturedStdout();
+
+  GrabberDrawing app(grabber, 255, 255, 255);
+  const RgbImage shot = window.render(app);
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {320, 240}, {639, 479}}) {
+    EXPECT_EQ(shot.at(x, y), (RgbImage::Rgb{255, 255, 255})) << x << "," << y;
+  }
+}
+
+}  // namespace

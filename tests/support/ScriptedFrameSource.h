@@ -1,0 +1,78 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include <opencv2/core/mat.hpp>
+
+#include "ofFrameSource.h"
+
+namespace testsupport {
+
+// What a test hands a grabber in place of a camera: frames pushed by the test
+// and delivered one per read, in order. A read waits for the next frame until
+// the script is ended; after that, reads report the end.
+class FrameScript {
+ public:
+  void push(const cv::Mat& bgr) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      frames_.push_back(bgr.clone());
+    }
+    changed_.notify_all();
+  }
+  void end() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+    }
+    changed_.notify_all();
+  }
+  // How many reads have been made, the one that found the end included.
+  int reads() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return reads_;
+  }
+  // Waits until `count` reads have been made. A read that follows a frame
+  // starts only after the grabber has stored that frame.
+  bool waitForReads(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return reads_ >= count; });
+  }
+
+  bool read(cv::Mat& frame) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++reads_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return ended_ || !frames_.empty(); });
+    if (frames_.empty()) return false;
+    frame = frames_.front();
+    frames_.pop_front();
+    return true;
+  }
+
+  bool openSucceeds = true;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<cv::Mat> frames_;
+  bool ended_ = false;
+  int reads_ = 0;
+};
+
+class ScriptedFrameSource : public ofFrameSource {
+ public:
+  explicit ScriptedFrameSource(std::shared_ptr<FrameScript> script) : script_(std::move(script)) {}
+  bool open(int, int) override { return script_->openSucceeds; }
+  bool read(cv::Mat& frame) override { return script_->read(frame); }
+  void interrupt() override { script_->end(); }
+
+ private:
+  std::shared_ptr<FrameScript> script_;
+};
+
+}  // namespace testsupport
