@@ -1,9 +1,98 @@
 #include "testApp.h"
 
+#include <GL/gl.h>
+#include <cmath>
+
 #include "ofAppRunner.h"
+#include "ofGraphics.h"
 
-void testApp::setup() { ofSetFrameRate(30); }
+namespace {
 
-void testApp::update() {}
+// A face is accepted when its centre and size lie within 10 pixels, in the
+// four dimensions together, of the previous draw's widest face.
+constexpr double gateSquared = 100.0;
 
-void testApp::draw() {}
+void outline(const ofRectangle& r) { ofRect(r.x, r.y, r.width, r.height); }
+
+}  // namespace
+
+void testApp::setup() {
+  ofSetFrameRate(30);
+  faceFinder.loadClassifier("haarcascade_frontalface_default.xml");
+  grabber.setDeviceID(1);
+  grabber.initGrabber(camWidth, camHeight, true);
+}
+
+void testApp::update() {
+  grabber.grabFrame();
+  if (!grabber.isFrameNew()) return;
+  frameImage.setFromPixels(grabber.getPixels(), camWidth, camHeight, OF_IMAGE_COLOR, true);
+  faceFinder.findHaarObjects(frameImage, 0, 0);
+}
+
+void testApp::draw() {
+  glScalef(2, 2, 1);
+  // White (as the previous draw left it): the picture shows unaltered.
+  grabber.draw(0, 0);
+  ofNoFill();
+
+  const int bestIndex = drawFacesAndPickTheWidest();
+  ofSetColor(100, 255, 100);
+  if (bestIndex != -1) gateAndAccept(bestIndex);
+
+  stepMarker();
+  drawMarker();
+  ofSetColor(255, 255, 255);
+}
+
+int testApp::drawFacesAndPickTheWidest() {
+  ofSetColor(100, 100, 100);
+  int bestIndex = -1;
+  int bestWidth = 0;
+  for (size_t i = 0; i < faceFinder.foundRegions.size(); ++i) {
+    const ofRectangle r = faceFinder.foundRegions[i].boundingBox;
+    glLineWidth(1);
+    outline(r);
+    // Strictly wider: among equal widths the first wins, and width 0 never.
+    if (r.width > static_cast<float>(bestWidth)) {
+      bestWidth = static_cast<int>(r.width);
+      bestIndex = static_cast<int>(i);
+    }
+  }
+  return bestIndex;
+}
+
+void testApp::gateAndAccept(int bestIndex) {
+  const ofRectangle cur = faceFinder.foundRegions[bestIndex].boundingBox;
+  const ofPoint c1 = cur.getCenter();
+  const ofPoint c0 = lastFace.getCenter();
+  const double dx = static_cast<double>(c0.x) - c1.x;
+  const double dy = static_cast<double>(c0.y) - c1.y;
+  const double dw = static_cast<double>(lastFace.width) - cur.width;
+  const double dh = static_cast<double>(lastFace.height) - cur.height;
+  if (dx * dx + dy * dy + dw * dw + dh * dh < gateSquared) {
+    targetPos = ofVec2f(c1.x, c1.y);
+    targetSize = cur.width;
+    glLineWidth(7);
+    outline(cur);
+  }
+  lastFace = cur;
+}
+
+void testApp::stepMarker() {
+  ofVec2f step = targetPos - smoothPos;
+  const float length = step.length();
+  if (length > maxStep) step *= maxStep / length;
+  smoothPos += step;
+
+  float sizeStep = targetSize - smoothSize;
+  const float sizeChange = std::fabs(sizeStep);
+  if (sizeChange > maxSizeStep) sizeStep = (maxSizeStep / sizeChange) * sizeStep;
+  smoothSize += sizeStep;
+}
+
+void testApp::drawMarker() {
+  glLineWidth(3);
+  ofSetColor(100, 100, 255);
+  ofRect(smoothPos.x - smoothSize / 2, smoothPos.y - smoothSize / 2, smoothSize, smoothSize);
+}
