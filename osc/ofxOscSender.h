@@ -22,8 +22,9 @@ class UdpTransmitSocket;
 // one send call. A packet that does not fit raises oscpack's
 // osc::OutOfBufferMemoryException (<osc/OscOutboundPacketStream.h>) before
 // anything is sent; the sender stays open. Errors of the send itself (no one
-// listening, a full buffer) are ignored: UDP reports nothing useful about
-// delivery, and the next send simply tries again.
+// listening, a full buffer) are ignored and the next send simply tries again.
+// Note that Linux reports a datagram refused by the peer as the error of the
+// next send on the socket, and that send is then not transmitted.
 class ofxOscSender {
  public:
   // Largest packets in bytes. oscpack's check is conservative: it also keeps
