@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ofxOscMessage.h"
+
+// The content of one OSC bundle for ofxOscSender::transmitBundle: messages
+// and nested groups, each kept in the order added. The group holds its own
+// copies; copying a group copies everything in it.
+//
+// On the wire a bundle lists its nested groups first, then its messages,
+// whatever order they were added in.
+class ofxOscGroup {
+ public:
+  // Stores a copy at the end of the message list.
+  void addMessage(const ofxOscMessage& message);
+  // Stores a copy at the end of the group list; a group may be added to
+  // itself (the copy is its content before the call).
+  void addGroup(const ofxOscGroup& group);
+
+  int32_t getMessageCount() const;
+  int32_t getGroupCount() const;
+
+  // Index from 0, below the matching count; throws std::out_of_range
+  // otherwise.
+  const ofxOscMessage& getMessageAt(int32_t index) const;
+  const ofxOscGroup& getGroupAt(int32_t index) const;
+
+ private:
+  std::vector<ofxOscMessage> messages_;
+  std::vector<ofxOscGroup> groups_;
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ofxOscArg.h"
+
+// An OSC message: an address pattern ("/face/x") and an ordered list of typed
+// arguments (int32, float, string) that the message owns. Copies are deep, so
+// two messages never share an argument.
+//
+// Misuse is reported, not thrown: a query with an index outside the list, or
+// a conversion the argument cannot make, prints one line on standard error
+// per check and returns a neutral value (see each operation). Indices count
+// from 0; a negative index is out of bounds like one past the end.
+class ofxOscMessage {
+ public:
+  // Empty address, no arguments, empty remote host, remote port 0.
+  ofxOscMessage();
+  ~ofxOscMessage();
+  // Deep copies through copyFrom.
+  ofxOscMessage(const ofxOscMessage& other);
+  ofxOscMessage& operator=(const ofxOscMessage& other);
+  // Moves take the arguments over without copying them.
+  ofxOscMessage(ofxOscMessage&& other) noexcept;
+  ofxOscMessage& operator=(ofxOscMessage&& other) noexcept;
+
+  // Makes this message a deep copy of `other`: address, remote host and port,
+  // and a new argument object for each of the other's arguments. The old
+  // arguments are destroyed. Copying a message onto itself changes nothing.
+  ofxOscMessage& copyFrom(const ofxOscMessage& other);
+
+  // Destroys every argument and empties the address; the remote host and
+  // port stay.
+  void clearAll();
+
+  // The address is sent as it is (up to its first NUL byte); nothing checks
+  // that it starts with '/'.
+  void assignAddress(const std::string& address);
+  std::string readAddress() const;
+
+  void appendInt32Arg(int32_t value);
+  void appendFloatArg(float value);
+  void appendStringArg(const std::string& value);
+
+  int32_t getArgCount() const;
+
+  // The argument's type code, or OFXOSC_TYPE_INDEX_OUT_OF_BOUNDS (6) after
+  // printing "ofxOscMessage::getArgType: index <i> out of bounds".
+  int32_t getArgType(int32_t index) const;
+  // The argument's type name, or "INDEX OUT OF BOUNDS" after printing
+  // "ofxOscMessage::getArgTypeName: index <i> out of bounds".
+  std::string getArgTypeName(int32_t index) const;
+
+  // The get-as conversions ask getArgType once per test they make, so an
+  // index out of bounds prints that line once per test (twice for int32 and
+  // float, three times for string) before the conversion's own error line.
+
+  // An int32 as it is; a float truncated toward zero (saturated to the int32
+  // range, NaN giving 0) with a warning line; otherwise 0 with an error line.
+  int32_t getArgAsInt32(int32_t index) const;
+  // A float as it is; an int32 rounded to the nearest float with a warning
+  // line; otherwise 0.0 with an error line.
+  float getArgAsFloat(int32_t index) const;
+  // A copy of a string; a float formatted with "%f" (0.5 gives "0.500000") or
+  // an int32 in decimal, each with a warning line; otherwise "" with an error
+  // line.
+  std::string getArgAsString(int32_t index) const;
+
+  // Where a received message came from. Nothing in this program receives, so
+  // these are only carried along by copies.
+  const std::string& getRemoteHost() const;
+  int32_t getRemotePort() const;
+  void setRemoteEndpoint(const std::string& host, int32_t port);
+
+ private:
+  // Index must be in range.
+  const ofxOscArg& argAt(int32_t index) const;
+
+  std::string address_;
+  std::vector<std::unique_ptr<ofxOscArg>> args_;
+  std::string remoteHost_;
+  int32_t remotePort_ = 0;
+};

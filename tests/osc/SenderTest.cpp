@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <osc/OscOutboundPacketStream.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "OscBytes.h"
+#include "UdpReceiver.h"
+#include "ofxOscSender.h"
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+using osctest::Bytes;
+using osctest::bundleOf;
+using osctest::hex;
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+namespace {
+
+ofxOscMessage floatMessage(const std::string& address, float value) {
+  ofxOscMessage message;
+  message.assignAddress(address);
+  message.appendFloatArg(value);
+  return message;
+}
+
+// Sockets are file descriptors: counting them shows which ones are open.
+int openFileCount() {
+  DIR* dir = opendir("/proc/self/fd");
+  int count = 0;
+  while (readdir(dir)) ++count;
+  closedir(dir);
+  return count;
+}
+
+class OscSender : public testing::Test {
+ protected:
+  void SetUp() override { sender.openTarget("127.0.0.1", receiver.port()); }
+
+  static Bytes receiveFrom(testsupport::UdpReceiver& from) {
+    auto datagram = from.receive(2s);
+    if (!datagram) {
+      ADD_FAILURE() << "no datagram arrived";
+      return {};
+    }
+    return osctest::fromVector(*datagram);
+  }
+  Bytes receiveOne() { return receiveFrom(receiver); }
+  static void expectNothingAt(testsupport::UdpReceiver& at) { EXPECT_EQ(at.drain(200ms).size(), 0u); }
+
+  testsupport::UdpReceiver receiver;
+  ofxOscSender sender;
+};
+
+// ---- Bytes on the wire -----------------------------------------------------
+
+TEST_F(OscSender, FaceSizeIsFortyBytes) {
+  sender.transmitMessage(floatMessage("/face/size", 0.5f));
+  const Bytes expected =
+      "#bundle\0" "\0\0\0\0\0\0\0\1" "\0\0\0\x14" "/face/size\0\0" ",f\0\0" "\x3f\0\0\0"s;
+  ASSERT_EQ(expected.size(), 40u);
+  EXPECT_EQ(hex(receiveOne()), hex(expected));
+}
+
+TEST_F(OscSender, FaceXIsThirtySixBytes) {
+  sender.transmitMessage(floatMessage("/face/x", 0.25f));
+  const Bytes expected =
+      "#bundle\0" "\0\0\0\0\0\0\0\1" "\0\0\0\x10" "/face/x\0" ",f\0\0" "\x3e\x80\0\0"s;
+  ASSERT_EQ(expected.size(), 36u);
+  EXPECT_EQ(hex(receiveOne()), hex(expected));
+}
+
+TEST_F(OscSender, EmptyGroupIsSixteenBytes) {
+  sender.transmitBundle(ofxOscGroup());
+  EXPECT_EQ(hex(receiveOne()), hex("#bundle\0" "\0\0\0\0\0\0\0\1"s));
+}
+
+TEST_F(OscSender, NestedGroupsComeBeforeMessages) {
+  ofxOscMessage m;
+  m.assignAddress("/m");
+  m.appendInt32Arg(1);
+  ofxOscGroup g;
+  g.addMessage(floatMessage("/n", 1.5f));
+  ofxOscGroup outer;
+  outer.addMessage(m);
+  outer.addGroup(g);
+  sender.transmitBundle(outer);
+  const Bytes expected =
+      "#bundle\0" "\0\0\0\0\0\0\0\1"
+      "\0\0\0\x20"  // G's bundle, 32 bytes
+      "#bundle\0" "\0\0\0\0\0\0\0\1" "\0\0\0\x0c" "/n\0\0" ",f\0\0" "\x3f\xc0\0\0"
+      "\0\0\0\x0c"  // M, 12 bytes
+      "/m\0\0" ",i\0\0" "\0\0\0\1"s;
+  EXPECT_EQ(hex(receiveOne()), hex(expected));
+}
+
+TEST_F(OscSender, BundlesKeepListOrderAtEveryLevel) {
+  ofxOscGroup deep;
+  deep.addMessage(floatMessage("/d", 0.0f));
+  ofxOscGroup first;
+  first.addMessage(floatMessage("/a", 0.0f));
+  first.addGroup(deep);
+  ofxOscGroup second;
+  ofxOscGroup outer;
+  outer.addMessage(floatMessage("/b", 0.0f));
+  outer.addGroup(first);
+  outer.addMessage(floatMessage("/c", 0.0f));
+  outer.addGroup(second);
+  sender.transmitBundle(outer);
+  const auto element = [](const char* address) {
+    return Bytes(address) + "\0\0"s + ",f\0\0" "\0\0\0\0"s;
+  };
+  const Bytes expected = bundleOf({bundleOf({bundleOf({element("/d")}), element("/a")}),
+                                   bundleOf({}), element("/b"), element("/c")});
+  EXPECT_EQ(hex(receiveOne()), hex(expected));
+}
+
+struct EncodingCase {
+  const char* name;
+  void (*fill)(ofxOscMessage&);
+  Bytes element;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* out) { *out << c.name; }
+
+class OscEncoding : public OscSender, public testing::WithParamInterface<EncodingCase> {};
+
+// A message alone goes out the same from both send operations.
+TEST_P(OscEncoding, MessageElement) {
+  ofxOscMessage message;
+  GetParam().fill(message);
+  const Bytes expected = bundleOf({GetParam().element});
+  sender.transmitMessage(message);
+  EXPECT_EQ(hex(receiveOne()), hex(expected)) << "transmitMessage";
+  ofxOscGroup group;
+  group.addMessage(message);
+  sender.transmitBundle(group);
+  EXPECT_EQ(hex(receiveOne()), hex(expected)) << "transmitBundle";
+}
+
+const EncodingCase kEncodings[] = {
+    {"NoArguments", [](ofxOscMessage& m) { m.assignAddress("/abc"); },
+     "/abc\0\0\0\0" ",\0\0\0"s},
+    {"AddressOf3Bytes", [](ofxOscMessage& m) { m.assignAddress("/ab"); }, "/ab\0" ",\0\0\0"s},
+    {"AddressOf8Bytes", [](ofxOscMessage& m) { m.assignAddress("/abcdefg"); },
+     "/abcdefg\0\0\0\0" ",\0\0\0"s},
+    {"EmptyAddress", [](ofxOscMessage&) {}, "\0\0\0\0" ",\0\0\0"s},
+    {"AddressWithoutSlashIsSentAsItIs", [](ofxOscMessage& m) { m.assignAddress("face"); },
+     "face\0\0\0\0" ",\0\0\0"s},
+    {"Int32", [](ofxOscMessage& m) {
+       m.assignAddress("/i");
+       m.appendInt32Arg(-2);
+       m.appendInt32Arg(0x7fffffff);
+     },
+     "/i\0\0" ",ii\0" "\xff\xff\xff\xfe" "\x7f\xff\xff\xff"s},
+    {"Float", [](ofxOscMessage& m) {
+       m.assignAddress("/f");
+       m.appendFloatArg(-0.25f);
+       m.appendFloatArg(INFINITY);
+       m.appendFloatArg(1e-45f);
+     },
+     "/f\0\0" ",fff\0\0\0\0" "\xbe\x80\0\0" "\x7f\x80\0\0" "\0\0\0\1"s},
+    {"StringOf3Bytes", [](ofxOscMessage& m) {
+       m.assignAddress("/s");
+       m.appendStringArg("abc");
+     },
+     "/s\0\0" ",s\0\0" "abc\0"s},
+    {"StringOf4Bytes", [](ofxOscMessage& m) {
+       m.assignAddress("/s");
+       m.appendStringArg("abcd");
+     },
+     "/s\0\0" ",s\0\0" "abcd\0\0\0\0"s},
+    {"EmptyString", [](ofxOscMessage& m) {
+       m.assignAddress("/s");
+       m.appendStringArg("");
+     },
+     "/s\0\0" ",s\0\0" "\0\0\0\0"s},
+    {"StringEndsAtItsFirstNul", [](ofxOscMessage& m) {
+       m.assignAddress("/s");
+       m.appendStringArg("ab\0cdefgh"s);
+     },
+     "/s\0\0" ",s\0\0" "ab\0\0"s},
+    {"MixedArgumentsInOrder", [](ofxOscMessage& m) {
+       m.assignAddress("/mix");
+       m.appendInt32Arg(1);
+       m.appendFloatArg(2.0f);
+       m.appendStringArg("hi");
+       m.appendInt32Arg(-1);
+     },
+     "/mix\0\0\0\0" ",ifsi\0\0\0" "\0\0\0\1" "\x40\0\0\0" "hi\0\0" "\xff\xff\xff\xff"s},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, OscEncoding, testing::ValuesIn(kEncodings),
+                         [](const testing::TestParamInfo<EncodingCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(OscSender, SendingLeavesTheMessageAsItWasAndPrintsNothing) {
+  ofxOscMessage message = floatMessage("/face/y", -0.25f);
+  message.appendStringArg("tail");
+  message.appendInt32Arg(3);
+  CaptureStderr();
+  sender.transmitMessage(message);
+  sender.transmitMessage(message);
+  EXPECT_EQ(GetCapturedStderr(), "");
+  const Bytes first = receiveOne();
+  EXPECT_EQ(hex(receiveOne()), hex(first));
+  EXPECT_EQ(message.readAddress(), "/face/y");
+  ASSERT_EQ(message.getArgCount(), 3);
+  EXPECT_EQ(message.getArgAsFloat(0), -0.25f);
+  EXPECT_EQ(message.getArgAsString(1), "tail");
+  EXPECT_EQ(message.getArgAsInt32(2), 3);
+}
+
+// ---- Destinations ----------------------------------------------------------
+
+TEST_F(OscSender, LocalhostResolves) {
+  sender.openTarget("localhost", receiver.port());
+  sender.transmitMessage(floatMessage("/face/x", 0.0f));
+  EXPECT_EQ(receiveOne().size(), 36u);
+}
+
+TEST_F(OscSender, ReopeningSendsOnlyToTheSecondDestination) {
+  testsupport::UdpReceiver second;
+  const int filesWhileOpen = openFileCount();
+  sender.openTarget("localhost", second.port());
+  EXPECT_EQ(openFileCount(), filesWhileOpen) << "the first socket stays open";
+  sender.transmitMessage(floatMessage("/face/x", 0.0f));
+  EXPECT_EQ(receiveFrom(second).size(), 36u);
+  expectNothingAt(receiver);
+}
+
+TEST_F(OscSender, RefusedConnectLeavesTheSenderClosed) {
+  const int filesWhileOpen = openFileCount();
+  // Connecting to a broadcast address without permission to broadcast fails.
+  try {
+    sender.openTarget("127.255.255.255", receiver.port());
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "unable to connect udp socket\n");
+  }
+  EXPECT_FALSE(sender.isOpen());
+  EXPECT_EQ(openFileCount(), filesWhileOpen - 1) << "old and new socket both closed";
+  sender.transmitMessage(floatMessage("/face/x", 0.0f));
+  expectNothingAt(receiver);
+}
+
+TEST_F(OscSender, SocketThatCannotBeCreatedLeavesTheSenderClosed) {
+  sender.closeTarget();
+  // With the file limit at the lowest free descriptor, socket() must fail.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowestFree = dup(0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  std::string error;
+  try {
+    sender.openTarget("127.0.0.1", receiver.port());
+  } catch (const std::runtime_error& e) {
+    error = e.what();
+  }
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(error, "unable to create udp socket\n");
+  EXPECT_FALSE(sender.isOpen());
+}
+
+TEST_F(OscSender, PortOutsideSixteenBitsIsRejected) {
+  for (const int32_t port : {0, -1, 65536, 70000, INT32_MIN, INT32_MAX}) {
+    sender.openTarget("127.0.0.1", receiver.port());
+    EXPECT_THROW(sender.openTarget("127.0.0.1", port), std::invalid_argument) << port;
+    EXPECT_FALSE(sender.isOpen()) << port;
+    sender.transmitMessage(floatMessage("/face/x", 0.0f));
+  }
+  expectNothingAt(receiver);
+  for (const int32_t port : {1, 65535}) {
+    sender.openTarget("127.0.0.1", port);
+    EXPECT_TRUE(sender.isOpen()) << port;
+  }
+}
+
+// The lookup gives 0.0.0.0, which Linux delivers to this host.
+TEST_F(OscSender, NameThatDoesNotResolveConnectsToTheAnyAddress) {
+  sender.openTarget("no-such-host.invalid", receiver.port());
+  EXPECT_TRUE(sender.isOpen());
+  sender.transmitMessage(floatMessage("/face/x", 0.0f));
+  EXPECT_EQ(receiveOne().size(), 36u);
+}
+
+// ---- Closed sender ---------------------------------------------------------
+
+TEST_F(OscSender, ClosedSenderSendsAndPrintsNothing) {
+  const int filesWhileOpen = openFileCount();
+  sender.closeTarget();
+  EXPECT_FALSE(sender.isOpen());
+  EXPECT_EQ(openFileCount(), filesWhileOpen - 1);
+  sender.closeTarget();
+
+  ofxOscSender neverOpened;
+  ofxOscMessage oversize;
+  oversize.appendStringArg(std::string(40000, 'x'));
+  ofxOscGroup group;
+  group.addMessage(oversize);
+  CaptureStderr();
+  testing::internal::CaptureStdout();
+  for (ofxOscSender* closed : {&sender, &neverOpened}) {
+    closed->transmitMessage(floatMessage("/face/x", 0.0f));
+    closed->transmitMessage(oversize);
+    closed->transmitBundle(group);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(GetCapturedStderr(), "");
+  expectNothingAt(receiver);
+}
+
+TEST_F(OscSender, DestructionClosesTheSocket) {
+  const int filesWhileOpen = openFileCount();
+  {
+    ofxOscSender other;
+    other.openTarget("127.0.0.1", receiver.port());
+    EXPECT_EQ(openFileCount(), filesWhileOpen + 1);
+  }
+  EXPECT_EQ(openFileCount(), filesWhileOpen);
+}
+
+TEST_F(OscSender, MovedSenderKeepsTheSocket) {
+  ofxOscSender moved(std::move(sender));
+  EXPECT_TRUE(moved.isOpen());
+  moved.transmitMessage(floatMessage("/face/x", 0.0f));
+  EXPECT_EQ(receiveOne().size(), 36u);
+  ofxOscSender assigned;
+  assigned = std::move(moved);
+  assigned.transmitMessage(floatMessage("/face/x", 0.0f));
+  EXPECT_EQ(receiveOne().size(), 36u);
+}
+
+// ---- Failures on the way ---------------------------------------------------
+
+TEST_F(OscSender, OversizePacketThrowsBeforeSending) {
+  ofxOscMessage message;
+  message.assignAddress("/big");
+  const std::string text(ofxOscSender::kMessagePacketBytes, 'x');
+  message.appendStringArg(text);
+  EXPECT_THROW(sender.transmitMessage(message), osc::OutOfBufferMemoryException);
+  expectNothingAt(receiver);
+  EXPECT_TRUE(sender.isOpen());
+  EXPECT_EQ(message.readAddress(), "/big");
+  ASSERT_EQ(message.getArgCount(), 1);
+  EXPECT_EQ(message.getArgAsString(0), text);
+
+  // The bundle buffer is twice as large.
+  ofxOscGroup group;
+  group.addMessage(message);
+  sender.transmitBundle(group);
+  EXPECT_EQ(receiveOne().size(), 16 + 4 + 8 + 4 + text.size() + 4);
+
+  group.addMessage(message);
+  EXPECT_THROW(sender.transmitBundle(group), osc::OutOfBufferMemoryException);
+  expectNothingAt(receiver);
+  EXPECT_EQ(group.getMessageCount(), 2);
+
+  sender.transmitMessage(floatMessage("/face/size", 0.5f));
+  EXPECT_EQ(receiveOne().size(), 40u);
+}
+
+TEST_F(OscSender, SendingWithNoOneListeningIsIgnored) {
+  std::optional<testsupport::UdpReceiver> late(std::in_place);
+  const uint16_t port = late->port();
+  late.reset();
+  sender.openTarget("127.0.0.1", port);
+  CaptureStderr();
+  // Linux reports a refused datagram as an error of the next send on the
+  // socket, which is then not transmitted; either way nothing is raised.
+  for (int i = 0; i < 3; ++i) sender.transmitMessage(floatMessage("/face/x", 0.0f));
+  EXPECT_EQ(GetCapturedStderr(), "");
+  EXPECT_TRUE(sender.isOpen());
+
+  // A listener that starts late receives from the same socket (the first
+  // send may still carry the last refusal away).
+  late.emplace(port);
+  sender.transmitMessage(floatMessage("/face/x", 0.0f));
+  sender.transmitMessage(floatMessage("/face/size", 0.5f));
+  const auto datagrams = late->drain(200ms);
+  ASSERT_FALSE(datagrams.empty());
+  EXPECT_EQ(datagrams.back().size(), 40u);
+}
+
+}  // namespace
