@@ -2,9 +2,13 @@
 
 #include <GL/gl.h>
 #include <cmath>
+#include <exception>
+#include <string>
 
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
+#include "ofLog.h"
+#include "ofxOscMessage.h"
 
 namespace {
 
@@ -21,6 +25,19 @@ void testApp::setup() {
   faceFinder.loadClassifier("haarcascade_frontalface_default.xml");
   grabber.setDeviceID(1);
   grabber.initGrabber(camWidth, camHeight, true);
+  openReportChannel();
+}
+
+void testApp::openReportChannel() {
+  try {
+    reportSender.openTarget(reportHost, reportPort);
+  } catch (const std::exception& e) {
+    // Tracking is still worth showing without the report: run on, closed.
+    std::string reason = e.what();
+    if (!reason.empty() && reason.back() == '\n') reason.pop_back();
+    ofLog(OF_LOG_ERROR, "cannot send the face report to %s:%d: %s", reportHost,
+          static_cast<int>(reportPort), reason.c_str());
+  }
 }
 
 void testApp::update() {
@@ -41,6 +58,8 @@ void testApp::draw() {
   if (bestIndex != -1) gateAndAccept(bestIndex);
 
   stepMarker();
+  // The report carries the marker as it is drawn in this frame.
+  sendReport();
   drawMarker();
   ofSetColor(255, 255, 255);
 }
@@ -89,6 +108,20 @@ void testApp::stepMarker() {
   const float sizeChange = std::fabs(sizeStep);
   if (sizeChange > maxSizeStep) sizeStep = (maxSizeStep / sizeChange) * sizeStep;
   smoothSize += sizeStep;
+}
+
+void testApp::sendReport() {
+  // Worked out in double precision and rounded to a float once.
+  sendValue("/face/x", static_cast<double>(smoothPos.x) / camWidth - 0.5);
+  sendValue("/face/y", static_cast<double>(smoothPos.y) / camHeight - 0.5);
+  sendValue("/face/size", static_cast<double>(smoothSize) / camWidth);
+}
+
+void testApp::sendValue(const char* address, double value) {
+  ofxOscMessage message;
+  message.assignAddress(address);
+  message.appendFloatArg(static_cast<float>(value));
+  reportSender.transmitMessage(message);
 }
 
 void testApp::drawMarker() {

@@ -8,11 +8,15 @@
 #include "ofVec2f.h"
 #include "ofVideoGrabber.h"
 #include "ofxCvHaarFinder.h"
+#include "ofxOscSender.h"
 
 // The face tracker. Every new camera frame goes through the Haar finder;
 // every draw shows the picture at twice its size, outlines the faces, accepts
 // the widest face as the target when it agrees with the widest face of the
-// previous draw, and moves a marker toward the target at bounded speed.
+// previous draw, moves a marker toward the target at bounded speed, and
+// reports the marker over OSC to localhost:12345: "/face/x" and "/face/y"
+// (-0.5 to 0.5 across the picture) and "/face/size" (the side as a fraction
+// of the picture's width), one datagram each, on every draw.
 //
 // Positions and sizes are camera pixels of the 320 x 240 picture, origin
 // top-left, y down. The fields are public so that a host (or a test) can
@@ -47,6 +51,12 @@ class testApp : public ofBaseApp {
   ofVideoGrabber grabber;
   // The widest face of the most recent draw that had any face.
   ofRectangle lastFace;
+  // Where the face report goes; declared last so that it closes first.
+  ofxOscSender reportSender;
+
+  // The report's destination.
+  static constexpr const char* reportHost = "localhost";
+  static constexpr int32_t reportPort = 12345;
 
  private:
   // Draw steps, in the order draw() takes them.
@@ -54,5 +64,8 @@ class testApp : public ofBaseApp {
   int drawFacesAndPickTheWidest();
   void gateAndAccept(int bestIndex);
   void stepMarker();
+  void sendReport();
+  void sendValue(const char* address, double value);
   void drawMarker();
+  void openReportChannel();
 };
