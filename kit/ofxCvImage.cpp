@@ -32,7 +32,10 @@ void ofxCvImage::clear() {
 }
 
 void ofxCvImage::setFromPixels(const unsigned char* pixels, int width, int height) {
-  if (!isAllocated()) allocate(width, height);
+  if (!isAllocated()) {
+    allocate(width, height);
+    if (!isAllocated()) return;  // the size was logged
+  }
   if (width != getWidth() || height != getHeight()) {
     ofLog(OF_LOG_ERROR, "in setFromPixels, size mismatch");
     return;

@@ -138,6 +138,12 @@ TEST(ofxCvImage, SizeMismatchIsLoggedAndCopiesNothing) {
               stdoutOf([&] { image.setFromPixels(second.data(), w, h); }));
   }
   EXPECT_EQ(first, pixelsOf(image));
+
+  // An unallocated image takes the size it is given, if it is one.
+  ofxCvGrayscaleImage unallocated;
+  EXPECT_EQ("OF_ERROR: ofxCvImage::allocate: 0 x 2 is not a valid size\n",
+            stdoutOf([&] { unallocated.setFromPixels(first.data(), 0, 2); }));
+  EXPECT_FALSE(unallocated.isAllocated());
 }
 
 // Red is the first byte: pure red, green, blue and white give OpenCV's
