@@ -2,7 +2,7 @@
 // it wraps (RGB to gray, equalise, detectMultiScale with the same settings and
 // cascade), on the same photographs, with OpenCV on 1 and on 2 threads.
 //
-//   build/bench/bench_finder --benchmark_repetitions=15
+//   build/bench/bench_finder --benchmark_repetitions=100
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 //   (one line)
 //
@@ -27,7 +27,9 @@ const std::string kCascade =
 // Faces of several sizes and a picture without one, as a camera would bring.
 const char* const kPhotos[] = {"astronaut.png", "messi.png", "basketball.png",
                                "coffee_noface.png"};
-constexpr int kFramesPerRun = 20;  // every photograph equally often
+// One pass over the photographs per repetition: short repetitions, randomly
+// interleaved, spread the noise of a shared machine evenly over both sides.
+constexpr int kFramesPerRun = 4;
 
 struct Frames {
   std::vector<cv::Mat> rgb;
