@@ -1,0 +1,191 @@
+#include "ofxCvHaarFinder.h"
+
+#include <GL/gl.h>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include "ofDataPath.h"
+#include "ofGraphics.h"
+#include "ofLog.h"
+#include "ofxCvColorImage.h"
+
+namespace {
+
+// cv::Exception::what() spans lines and starts with OpenCV's source path; the
+// part after "error: " ("(-215:Assertion failed) ... in function '...'") is
+// what tells the user something.
+std::string describe(const cv::Exception& e) {
+  std::string text = e.what();
+  const std::string marker = "error: ";
+  const size_t start = text.find(marker);
+  if (start != std::string::npos) text.erase(0, start + marker.size());
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+void logDetectionError(const std::string& what) {
+  ofLog(OF_LOG_ERROR, "ofxCvHaarFinder::findHaarObjects: %s", what.c_str());
+}
+
+// Toward zero like a cast, without the undefined behaviour of a cast for NaN
+// or values beyond int.
+int truncateToInt(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<float>(INT_MAX)) return INT_MAX;
+  if (value <= static_cast<float>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+ofxCvHaarFinder::ofxCvHaarFinder() = default;
+ofxCvHaarFinder::~ofxCvHaarFinder() = default;
+ofxCvHaarFinder::ofxCvHaarFinder(ofxCvHaarFinder&& other) = default;
+ofxCvHaarFinder& ofxCvHaarFinder::operator=(ofxCvHaarFinder&& other) = default;
+
+ofxCvHaarFinder::ofxCvHaarFinder(const ofxCvHaarFinder& other) { copySettingsAndLoad(other); }
+
+ofxCvHaarFinder& ofxCvHaarFinder::operator=(const ofxCvHaarFinder& other) {
+  if (this == &other) return *this;
+  foundRegions.clear();
+  workImage_.clear();
+  classifier_.reset();
+  classifierFileName_.clear();
+  copySettingsAndLoad(other);
+  return *this;
+}
+
+void ofxCvHaarFinder::copySettingsAndLoad(const ofxCvHaarFinder& other) {
+  scaleFactor_ = other.scaleFactor_;
+  minNeighbors_ = other.minNeighbors_;
+  // A finder that was never given a file has nothing to reload; trying would
+  // only print a failure for the bare data folder.
+  if (!other.classifierFileName_.empty()) loadClassifier(other.classifierFileName_);
+}
+
+void ofxCvHaarFinder::loadClassifier(const std::string& fileName) {
+  classifier_.reset();
+  classifierFileName_ = fileName;
+  const std::string path = ofToDataPath(fileName);
+  // A file that cannot be opened is not handed to OpenCV, which would add a
+  // log line of its own on standard error.
+  if (std::ifstream(path).is_open()) {
+    try {
+      auto loaded = std::make_unique<cv::CascadeClassifier>();
+      // load() returns false for a file that holds no cascade and throws for
+      // one that OpenCV cannot parse (empty, truncated, not XML).
+      if (loaded->load(path) && !loaded->empty()) classifier_ = std::move(loaded);
+    } catch (const cv::Exception&) {
+    }
+  }
+  if (!classifier_) {
+    // Straight to standard output, not through the logger: this line is
+    // printed whatever the log level.
+    std::printf("Could not load Haar cascade: %s\n", path.c_str());
+    std::fflush(stdout);
+  }
+}
+
+int ofxCvHaarFinder::findHaarObjects(const ofImage& input, int minWidth, int minHeight) {
+  const int type = input.getType();
+  if (type != OF_IMAGE_GRAYSCALE && type != OF_IMAGE_COLOR) {
+    ofLog(OF_LOG_ERROR, "ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA ofImage");
+    return 0;
+  }
+  // Nothing would run: spare the conversion.
+  if (!classifier_) return 0;
+
+  // Left unallocated for an image without pixels, which the whole-image form
+  // then reports.
+  ofxCvGrayscaleImage gray;
+  if (input.isAllocated()) {
+    try {
+      gray.allocate(input.getWidth(), input.getHeight());
+      if (type == OF_IMAGE_COLOR) {
+        ofxCvColorImage color;
+        color.allocate(input.getWidth(), input.getHeight());
+        color.setFromPixels(input.getPixels(), color.getWidth(), color.getHeight());
+        gray = color;
+      } else {
+        gray.setFromPixels(input.getPixels(), gray.getWidth(), gray.getHeight());
+      }
+    } catch (const cv::Exception& e) {
+      foundRegions.clear();
+      logDetectionError(describe(e));
+      return 0;
+    }
+  }
+  return findHaarObjects(gray, minWidth, minHeight);
+}
+
+int ofxCvHaarFinder::findHaarObjects(const ofxCvGrayscaleImage& input, int minWidth,
+                                     int minHeight) {
+  return findHaarObjects(input, 0, 0, input.getWidth(), input.getHeight(), minWidth, minHeight);
+}
+
+int ofxCvHaarFinder::findHaarObjects(const ofxCvGrayscaleImage& input, const ofRectangle& region,
+                                     int minWidth, int minHeight) {
+  return findHaarObjects(input, truncateToInt(region.x), truncateToInt(region.y),
+                         truncateToInt(region.width), truncateToInt(region.height), minWidth,
+                         minHeight);
+}
+
+int ofxCvHaarFinder::findHaarObjects(const ofxCvGrayscaleImage& input, int x, int y, int width,
+                                     int height, int minWidth, int minHeight) {
+  if (!classifier_) return 0;
+  foundRegions.clear();
+  if (!input.isAllocated()) {
+    logDetectionError("the image has no pixels");
+    return 0;
+  }
+  try {
+    // The whole input, whatever region an earlier detection used; the work
+    // image keeps its buffer while the size stays.
+    workImage_ = input;
+    workImage_.setROI(x, y, width, height);
+    cv::Mat region = workImage_.getRoiImage();
+    if (region.empty()) return 0;
+    cv::equalizeHist(region, region);
+
+    std::vector<cv::Rect> hits;
+    // OpenCV 4 still accepts CASCADE_DO_CANNY_PRUNING but no longer acts on it
+    // (same hits, same time with or without it); it is passed so that the
+    // detector is asked for what this finder has always asked for.
+    classifier_->detectMultiScale(region, hits, static_cast<double>(scaleFactor_), minNeighbors_,
+                                  cv::CASCADE_DO_CANNY_PRUNING, cv::Size(minWidth, minHeight));
+
+    const ofRectangle corner = workImage_.getROI();
+    foundRegions.reserve(hits.size());
+    for (const cv::Rect& hit : hits) {
+      foundRegions.push_back(ofxCvRegionFromDetection(hit, static_cast<int>(corner.x),
+                                                      static_cast<int>(corner.y)));
+    }
+    return static_cast<int>(hits.size());
+  } catch (const cv::Exception& e) {
+    foundRegions.clear();
+    logDetectionError(describe(e));
+    return 0;
+  }
+}
+
+void ofxCvHaarFinder::drawRegions(float x, float y) const {
+  ofPushStyle();
+  ofEnableAlphaBlending();
+  ofSetColor(255, 0, 200, 100);
+  glPushMatrix();
+  glTranslatef(x, y, 0);
+  ofNoFill();
+  for (const ofxCvRegion& region : foundRegions) {
+    const ofRectangle& box = region.boundingBox;
+    ofRect(box.x, box.y, box.width, box.height);
+  }
+  glPopMatrix();
+  ofPopStyle();
+}

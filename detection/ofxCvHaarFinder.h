@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ofImage.h"
+#include "ofRectangle.h"
+#include "ofxCvGrayscaleImage.h"
+#include "ofxCvRegion.h"
+
+namespace cv {
+class CascadeClassifier;
+}
+
+// Finds objects (faces, with a frontal-face cascade) in images with one
+// OpenCV Haar-cascade classifier that it loads from the kit's data folder.
+//
+// Each detection that runs copies the input into an 8-bit gray work image,
+// equalises the searched region's histogram, runs the cascade on it and
+// replaces foundRegions with one record per hit, in the detector's order.
+// Sizes and positions are in pixels of the input image, origin top-left,
+// y down. Not thread-safe: one thread uses a finder at a time.
+//
+// Failures are printed, never thrown: a classifier that cannot be loaded
+// prints "Could not load Haar cascade: <path>" and leaves the finder without
+// one (detections then return 0 and change nothing); OpenCV errors during a
+// detection are logged at error level and the detection returns 0 with
+// foundRegions emptied.
+class ofxCvHaarFinder {
+ public:
+  // The result of the last detection that ran; read it before the next one.
+  std::vector<ofxCvRegion> foundRegions;
+
+  // No classifier, no regions, scale factor 1.08, minimum neighbours 2.
+  ofxCvHaarFinder();
+  ~ofxCvHaarFinder();
+  // A copy starts with no regions and no work image, takes over the scale
+  // factor and minimum neighbours, and loads its own classifier from the
+  // source's file name (a classifier is never shared). A source that was
+  // never given a file name gives a copy without a classifier, silently.
+  ofxCvHaarFinder(const ofxCvHaarFinder& other);
+  ofxCvHaarFinder& operator=(const ofxCvHaarFinder& other);
+  // Moving hands everything over, the classifier included.
+  ofxCvHaarFinder(ofxCvHaarFinder&& other);
+  ofxCvHaarFinder& operator=(ofxCvHaarFinder&& other);
+
+  // Releases the classifier held, then loads fileName resolved by the kit's
+  // data-folder rule (ofToDataPath). A file that is missing, unreadable or
+  // not a cascade prints "Could not load Haar cascade: <resolved path>" on
+  // standard output (whatever the log level) and leaves no classifier.
+  void loadClassifier(const std::string& fileName);
+  bool isClassifierLoaded() const { return classifier_ != nullptr; }
+  // The name as last passed to loadClassifier, before the data folder.
+  const std::string& getClassifierFileName() const { return classifierFileName_; }
+
+  // How much the search window grows per pass (> 1; not checked here: OpenCV
+  // rejects other values at detection time, which is then logged).
+  void setScaleFactor(float scaleFactor) { scaleFactor_ = scaleFactor; }
+  float getScaleFactor() const { return scaleFactor_; }
+  // How many overlapping candidates must agree on a hit.
+  void setMinNeighbors(int minNeighbors) { minNeighbors_ = minNeighbors; }
+  int getMinNeighbors() const { return minNeighbors_; }
+
+  // Detection on a kit image, grayscale or RGB colour. An image with alpha is
+  // logged ("ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA
+  // ofImage") and returns 0 with foundRegions and the work image unchanged.
+  // minWidth x minHeight is the smallest object searched (0: the cascade's
+  // own window size). Returns the number of records appended.
+  int findHaarObjects(const ofImage& input, int minWidth = 0, int minHeight = 0);
+  // Over the whole image.
+  int findHaarObjects(const ofxCvGrayscaleImage& input, int minWidth = 0, int minHeight = 0);
+  // Over a region, truncated toward zero to whole pixels.
+  int findHaarObjects(const ofxCvGrayscaleImage& input, const ofRectangle& region,
+                      int minWidth = 0, int minHeight = 0);
+  // Over the region (x, y, width, height), clamped to the image as
+  // ofxCvImage::setROI does; an empty region finds nothing. The records'
+  // bounding boxes are in whole-image pixels; their centres and outline
+  // points stay relative to the region's corner. With no classifier this
+  // returns 0 and changes nothing.
+  int findHaarObjects(const ofxCvGrayscaleImage& input, int x, int y, int width, int height,
+                      int minWidth = 0, int minHeight = 0);
+
+  // The size of the work image (the last input that was searched); 0 before
+  // the first detection.
+  float getWorkWidth() const { return static_cast<float>(workImage_.getWidth()); }
+  float getWorkHeight() const { return static_cast<float>(workImage_.getHeight()); }
+  // The last input as the detector saw it: its searched region equalised.
+  const ofxCvGrayscaleImage& getWorkImage() const { return workImage_; }
+
+  // Outlines every bounding box in translucent magenta, shifted by (x, y), in
+  // the current GL coordinates. Needs a current GL context; leaves the kit's
+  // drawing style and the model-view matrix as it found them.
+  void drawRegions(float x = 0, float y = 0) const;
+
+ private:
+  void copySettingsAndLoad(const ofxCvHaarFinder& other);
+
+  std::unique_ptr<cv::CascadeClassifier> classifier_;  // empty: none loaded
+  std::string classifierFileName_;
+  ofxCvGrayscaleImage workImage_;  // kept between detections, reallocated on a size change
+  float scaleFactor_ = 1.08f;
+  int32_t minNeighbors_ = 2;
+};

@@ -1,0 +1,456 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <opencv2/imgproc.hpp>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
+#include "Photos.h"
+#include "ofxCvHaarFinder.h"
+
+// The tests run in the build folder, whose data/ holds the real cascade.
+namespace {
+
+using photos::sorted;
+using photos::sortedBoxes;
+
+const char* const kCascade = "haarcascade_frontalface_default.xml";
+const char* const kAlphaLine =
+    "OF_ERROR: ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA ofImage\n";
+
+std::string loadFailure(const std::string& path) {
+  return "Could not load Haar cascade: " + path + "\n";
+}
+
+// Runs f and returns what it printed on standard output.
+template <typename F>
+std::string stdoutOf(F f) {
+  testing::internal::CaptureStdout();
+  f();
+  return testing::internal::GetCapturedStdout();
+}
+
+ofxCvHaarFinder loadedFinder() {
+  ofxCvHaarFinder finder;
+  finder.loadClassifier(kCascade);
+  return finder;
+}
+
+// A record as the tests see it; compared field by field.
+ofxCvRegion someRegion() { return ofxCvRegionFromDetection(cv::Rect(1, 2, 30, 40), 0, 0); }
+
+void expectSameRegions(const std::vector<ofxCvRegion>& expected,
+                       const std::vector<ofxCvRegion>& actual) {
+  ASSERT_EQ(expected.size(), actual.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(expected[i].boundingBox, actual[i].boundingBox) << i;
+    EXPECT_EQ(expected[i].center, actual[i].center) << i;
+    EXPECT_EQ(expected[i].outlinePoints, actual[i].outlinePoints) << i;
+  }
+}
+
+cv::Mat pixelsOf(const ofxCvGrayscaleImage& image) { return image.getCvImage().clone(); }
+
+bool samePixels(const cv::Mat& a, const cv::Mat& b) {
+  return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a != b) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Real photographs: the finder reports what OpenCV reports on them (values
+// from the fixtures README), whichever way the kit image is filled.
+
+struct Photo {
+  const char* file;
+  std::vector<cv::Rect> faces;
+};
+void PrintTo(const Photo& photo, std::ostream* os) { *os << photo.file; }
+
+enum class Filling { Rgb, BgrFlagged, Gray };
+void PrintTo(Filling f, std::ostream* os) {
+  *os << (f == Filling::Rgb ? "rgb" : f == Filling::BgrFlagged ? "bgr" : "gray");
+}
+
+const Photo kPhotos[] = {
+    {"astronaut.png", {{100, 36, 122, 122}}},
+    {"messi.png", {{145, 74, 31, 31}, {160, 50, 66, 66}}},
+    {"basketball.png", {{58, 49, 32, 32}}},
+    {"coffee_noface.png", {}},
+};
+
+class PhotographTest : public testing::TestWithParam<std::tuple<Photo, Filling>> {};
+
+TEST_P(PhotographTest, FindsTheFacesOpenCvReports) {
+  const auto& [photo, filling] = GetParam();
+  const cv::Mat rgb = photos::loadRgb(photo.file);
+  const ofImage image = filling == Filling::Rgb          ? photos::rgbImage(rgb)
+                        : filling == Filling::BgrFlagged ? photos::bgrImage(rgb)
+                                                         : photos::grayImage(photos::toGray(rgb));
+  ofxCvHaarFinder finder = loadedFinder();
+
+  EXPECT_EQ(static_cast<int>(photo.faces.size()), finder.findHaarObjects(image, 0, 0));
+  EXPECT_EQ(sorted(photo.faces), sortedBoxes(finder.foundRegions));
+  EXPECT_EQ(320, finder.getWorkWidth());
+  EXPECT_EQ(240, finder.getWorkHeight());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PhotographTest,
+                         testing::Combine(testing::ValuesIn(kPhotos),
+                                          testing::Values(Filling::Rgb, Filling::BgrFlagged,
+                                                          Filling::Gray)));
+
+TEST(HaarFinder, RecordOfARealDetection) {
+  ofxCvHaarFinder finder = loadedFinder();
+  ASSERT_EQ(1, finder.findHaarObjects(photos::rgbImage(photos::loadRgb("astronaut.png"))));
+  const ofxCvRegion& face = finder.foundRegions.at(0);
+  EXPECT_EQ(122.0f * 122.0f, face.regionArea);
+  EXPECT_EQ(488.0f, face.outlineLength);
+  EXPECT_EQ(ofRectangle(100, 36, 122, 122), face.boundingBox);
+  EXPECT_EQ(ofPoint(161, 97, 0), face.center);
+  EXPECT_FALSE(face.isHole);
+  const std::vector<ofPoint> corners = {{100, 36, 0}, {222, 36, 0}, {222, 158, 0}, {100, 158, 0}};
+  EXPECT_EQ(corners, face.outlinePoints);
+  EXPECT_EQ(4, face.outlinePointCount);
+}
+
+TEST(HaarFinder, AFrameWithoutFacesClearsEarlierRecords) {
+  ofxCvHaarFinder finder = loadedFinder();
+  ASSERT_EQ(1, finder.findHaarObjects(photos::rgbImage(photos::loadRgb("astronaut.png"))));
+  EXPECT_EQ(0, finder.findHaarObjects(photos::rgbImage(photos::loadRgb("coffee_noface.png"))));
+  EXPECT_TRUE(finder.foundRegions.empty());
+}
+
+// Scale factor, minimum neighbours and minimum size reach the detector: the
+// finder agrees with plain OpenCV given the same settings.
+TEST(HaarFinder, DetectorSettingsReachOpenCv) {
+  const cv::Mat gray = photos::toGray(photos::loadRgb("messi.png"));
+  const ofImage image = photos::grayImage(gray);
+  const photos::DetectorSettings cases[] = {
+      {static_cast<double>(1.08f), 2, cv::Size(40, 40)},  // only the wide one is left
+      {static_cast<double>(1.08f), 2, cv::Size(30, 70)},
+      {static_cast<double>(1.2f), 2, cv::Size()},
+      {static_cast<double>(1.08f), 12, cv::Size()},
+      {static_cast<double>(1.05f), 0, cv::Size()},
+  };
+  for (const auto& settings : cases) {
+    SCOPED_TRACE(testing::Message() << settings.scaleFactor << " " << settings.minNeighbors
+                                    << " " << settings.minSize);
+    ofxCvHaarFinder finder = loadedFinder();
+    finder.setScaleFactor(static_cast<float>(settings.scaleFactor));
+    finder.setMinNeighbors(settings.minNeighbors);
+    const std::vector<cv::Rect> expected = photos::bareDetect(gray, settings);
+    EXPECT_EQ(static_cast<int>(expected.size()),
+              finder.findHaarObjects(image, settings.minSize.width, settings.minSize.height));
+    EXPECT_EQ(expected, sortedBoxes(finder.foundRegions));
+  }
+  // The minimum size does cut: without it both faces are found.
+  EXPECT_EQ(1u, photos::bareDetect(gray, cases[0]).size());
+  EXPECT_EQ(2u, photos::bareDetect(gray).size());
+}
+
+// ---------------------------------------------------------------------------
+// Regions of the image.
+
+// Only the region is equalised and searched; bounding boxes come back in
+// whole-image pixels, centres and outlines relative to the region's corner.
+TEST(HaarFinder, SearchesARegionAndShiftsOnlyTheBoundingBox) {
+  const cv::Mat gray = photos::toGray(photos::loadRgb("astronaut.png"));
+  const cv::Rect region(10, 20, 300, 220);
+  const std::vector<cv::Rect> inRegion = photos::bareDetect(gray(region).clone());
+  ASSERT_FALSE(inRegion.empty());
+
+  ofxCvHaarFinder finder = loadedFinder();
+  const ofxCvGrayscaleImage input = photos::cvGrayImage(gray);
+  // The ofRectangle form truncates toward zero.
+  ASSERT_EQ(static_cast<int>(inRegion.size()),
+            finder.findHaarObjects(input, ofRectangle(10.9f, 20.5f, 300.7f, 220.2f)));
+
+  std::vector<ofxCvRegion> expected;
+  for (const cv::Rect& hit : inRegion) {
+    ofxCvRegion record;
+    record.boundingBox = ofRectangle(hit.x + 10, hit.y + 20, hit.width, hit.height);
+    record.center = ofPoint(hit.x + hit.width / 2.0f, hit.y + hit.height / 2.0f, 0);
+    record.outlinePoints = {{float(hit.x), float(hit.y)},
+                            {float(hit.x + hit.width), float(hit.y)},
+                            {float(hit.x + hit.width), float(hit.y + hit.height)},
+                            {float(hit.x), float(hit.y + hit.height)}};
+    expected.push_back(record);
+  }
+  std::vector<ofxCvRegion> found = finder.foundRegions;
+  std::sort(found.begin(), found.end(), [](const ofxCvRegion& a, const ofxCvRegion& b) {
+    return std::tie(a.boundingBox.x, a.boundingBox.y) < std::tie(b.boundingBox.x, b.boundingBox.y);
+  });
+  expectSameRegions(expected, found);
+
+  // The work image holds the whole input with the region equalised.
+  cv::Mat expectedWork = gray.clone();
+  cv::equalizeHist(gray(region), expectedWork(region));
+  EXPECT_TRUE(samePixels(expectedWork, pixelsOf(finder.getWorkImage())));
+}
+
+TEST(HaarFinder, EmptyOrOutsideRegionsFindNothing) {
+  const ofxCvGrayscaleImage input = photos::cvGrayImage(photos::toGray(photos::loadRgb("astronaut.png")));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const ofRectangle regions[] = {
+      {0, 0, 0, 0},          {50, 50, 0, 100},     {50, 50, 100, -20},
+      {400, 300, 100, 100},  // clamped to the last pixel
+      {-1e30f, 1e30f, 5, 5}, {nan, nan, nan, nan}, {1e30f, -1e30f, 1e30f, 1e30f},
+  };
+  for (const ofRectangle& region : regions) {
+    SCOPED_TRACE(testing::Message() << region.x << " " << region.y << " " << region.width << " "
+                                    << region.height);
+    ofxCvHaarFinder finder = loadedFinder();
+    finder.foundRegions.push_back(someRegion());
+    std::string printed = stdoutOf([&] { EXPECT_EQ(0, finder.findHaarObjects(input, region)); });
+    EXPECT_TRUE(finder.foundRegions.empty());
+    EXPECT_EQ("", printed);
+  }
+  // The same through the integer form, at the limits of int.
+  ofxCvHaarFinder finder = loadedFinder();
+  EXPECT_EQ(0, finder.findHaarObjects(input, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN));
+  EXPECT_EQ(0, finder.findHaarObjects(input, INT32_MIN, INT32_MIN, 0, INT32_MAX));
+}
+
+// ---------------------------------------------------------------------------
+// The work image.
+
+TEST(HaarFinder, WorkImageFollowsTheInput) {
+  const cv::Mat astronaut = photos::toGray(photos::loadRgb("astronaut.png"));
+  const cv::Mat coffee = photos::toGray(photos::loadRgb("coffee_noface.png"));
+  ofxCvHaarFinder finder = loadedFinder();
+  EXPECT_EQ(0, finder.getWorkWidth());
+  EXPECT_EQ(0, finder.getWorkHeight());
+
+  // Same size: the buffer is reused and holds the second input's pixels,
+  // whatever region the first detection used.
+  finder.findHaarObjects(photos::cvGrayImage(astronaut), 0, 0, 100, 100);
+  const unsigned char* buffer = finder.getWorkImage().getPixels();
+  finder.findHaarObjects(photos::cvGrayImage(coffee));
+  EXPECT_EQ(buffer, finder.getWorkImage().getPixels());
+  cv::Mat equalizedCoffee;
+  cv::equalizeHist(coffee, equalizedCoffee);
+  EXPECT_TRUE(samePixels(equalizedCoffee, pixelsOf(finder.getWorkImage())));
+
+  // A 640 x 480 frame after 320 x 240 ones: reallocated, and detection runs.
+  cv::Mat large;
+  cv::resize(astronaut, large, cv::Size(640, 480), 0, 0, cv::INTER_LINEAR);
+  const std::vector<cv::Rect> expected = photos::bareDetect(large);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(static_cast<int>(expected.size()), finder.findHaarObjects(photos::grayImage(large)));
+  EXPECT_EQ(expected, sortedBoxes(finder.foundRegions));
+  EXPECT_EQ(640, finder.getWorkWidth());
+  EXPECT_EQ(480, finder.getWorkHeight());
+}
+
+// ---------------------------------------------------------------------------
+// Loading the classifier.
+
+// The failure line shows where the data-folder rule looked.
+TEST(HaarFinder, LoadFailureNamesTheResolvedPath) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"missing.xml", "data/missing.xml"},
+      {"sub/missing.xml", "data/sub/missing.xml"},
+      {"data/missing.xml", "data/missing.xml"},
+      {"/nonexistent/missing.xml", "/nonexistent/missing.xml"},
+      {"C:missing.xml", "C:missing.xml"},
+      {"", "data/"},  // the folder itself
+  };
+  for (const auto& [name, path] : cases) {
+    ofxCvHaarFinder finder;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadFailure(path), stdoutOf([&] { finder.loadClassifier(name); })) << name;
+    EXPECT_EQ("", testing::internal::GetCapturedStderr()) << name;
+    EXPECT_FALSE(finder.isClassifierLoaded());
+    EXPECT_EQ(name, finder.getClassifierFileName());
+    EXPECT_EQ(0, finder.findHaarObjects(photos::rgbImage(photos::loadRgb("astronaut.png"))));
+    EXPECT_TRUE(finder.foundRegions.empty());
+  }
+}
+
+TEST(HaarFinder, LoadsFromTheDataFolderOrAPath) {
+  for (const std::string& name :
+       {std::string(kCascade), std::string("data/") + kCascade, photos::cascadePath()}) {
+    ofxCvHaarFinder finder;
+    EXPECT_EQ("", stdoutOf([&] { finder.loadClassifier(name); })) << name;
+    EXPECT_TRUE(finder.isClassifierLoaded()) << name;
+    EXPECT_EQ(1, finder.findHaarObjects(photos::rgbImage(photos::loadRgb("astronaut.png"))));
+  }
+}
+
+// Files that exist but hold no usable cascade: OpenCV returns false or throws
+// on them; the finder prints its line and goes on without a classifier.
+TEST(HaarFinder, BadCascadeFilesLeaveNoClassifier) {
+  char folderTemplate[] = "/tmp/finder-cascades-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(folderTemplate));
+  const std::string folder = folderTemplate;
+
+  std::ifstream realFile(photos::cascadePath(), std::ios::binary);
+  const std::string real((std::istreambuf_iterator<char>(realFile)), {});
+  ASSERT_GT(real.size(), 1000u);
+
+  std::vector<std::string> files;
+  const auto write = [&](const std::string& name, const std::string& content) {
+    files.push_back(folder + "/" + name);
+    std::ofstream(files.back(), std::ios::binary) << content;
+  };
+  write("empty.xml", "");
+  write("truncated.xml", real.substr(0, real.size() / 2));
+  write("cut-short.xml", real.substr(0, real.size() - 40));
+  write("garbage.xml", std::string("\x89\x01\xff\xfe garbage \0\x7f", 16));
+  write("plain-text.xml", "not a cascade at all\n");
+  {
+    files.push_back(folder + "/matrix.xml");
+    cv::FileStorage storage(files.back(), cv::FileStorage::WRITE);
+    storage << "matrix" << cv::Mat::eye(3, 3, CV_8U);
+  }
+
+  const ofImage astronaut = photos::rgbImage(photos::loadRgb("astronaut.png"));
+  for (const std::string& file : files) {
+    ofxCvHaarFinder finder = loadedFinder();
+    ASSERT_EQ(1, finder.findHaarObjects(astronaut));
+    const std::vector<ofxCvRegion> before = finder.foundRegions;
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadFailure(file), stdoutOf([&] { finder.loadClassifier(file); }));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr()) << file;
+    EXPECT_FALSE(finder.isClassifierLoaded()) << file;
+
+    // A failed reload released the old classifier; the last records stay.
+    EXPECT_EQ("", stdoutOf([&] { EXPECT_EQ(0, finder.findHaarObjects(astronaut)); }));
+    expectSameRegions(before, finder.foundRegions);
+  }
+  for (const std::string& file : files) unlink(file.c_str());
+  rmdir(folder.c_str());
+}
+
+TEST(HaarFinder, WithoutClassifierNothingRunsOrChanges) {
+  const cv::Mat rgb = photos::loadRgb("astronaut.png");
+  const ofImage image = photos::rgbImage(rgb);
+  const ofxCvGrayscaleImage gray = photos::cvGrayImage(photos::toGray(rgb));
+  ofxCvHaarFinder finder;
+  finder.foundRegions.push_back(someRegion());
+  const std::string printed = stdoutOf([&] {
+    EXPECT_EQ(0, finder.findHaarObjects(image));
+    EXPECT_EQ(0, finder.findHaarObjects(gray));
+    EXPECT_EQ(0, finder.findHaarObjects(gray, ofRectangle(0, 0, 100, 100)));
+    EXPECT_EQ(0, finder.findHaarObjects(gray, 0, 0, 100, 100));
+    EXPECT_EQ(0, finder.findHaarObjects(ofImage()));
+  });
+  EXPECT_EQ("", printed);
+  expectSameRegions({someRegion()}, finder.foundRegions);
+  EXPECT_EQ(0, finder.getWorkWidth());
+}
+
+// ---------------------------------------------------------------------------
+// Failures during a detection.
+
+TEST(HaarFinder, ImageWithAlphaIsRefused) {
+  const cv::Mat rgb = photos::loadRgb("coffee_noface.png");
+  cv::Mat rgba;
+  cv::cvtColor(rgb, rgba, cv::COLOR_RGB2RGBA);
+  ofImage withAlpha;
+  withAlpha.setFromPixels(rgba.data, rgba.cols, rgba.rows, OF_IMAGE_COLOR_ALPHA);
+
+  ofxCvHaarFinder finder = loadedFinder();
+  ASSERT_EQ(1, finder.findHaarObjects(photos::rgbImage(photos::loadRgb("astronaut.png"))));
+  const std::vector<ofxCvRegion> regions = finder.foundRegions;
+  const cv::Mat work = pixelsOf(finder.getWorkImage());
+
+  EXPECT_EQ(kAlphaLine, stdoutOf([&] { EXPECT_EQ(0, finder.findHaarObjects(withAlpha)); }));
+  expectSameRegions(regions, finder.foundRegions);
+  EXPECT_TRUE(samePixels(work, pixelsOf(finder.getWorkImage())));
+}
+
+// OpenCV errors and inputs it cannot work on end the detection with one line,
+// 0 and no records; the finder works on afterwards.
+TEST(HaarFinder, DetectionErrorsAreReportedNotThrown) {
+  const ofImage astronaut = photos::rgbImage(photos::loadRgb("astronaut.png"));
+  struct Case {
+    const char* name;
+    std::function<int(ofxCvHaarFinder&)> detect;
+    const char* lineStart;
+  };
+  const Case cases[] = {
+      {"ofImage without pixels", [](ofxCvHaarFinder& f) { return f.findHaarObjects(ofImage()); },
+       "OF_ERROR: ofxCvHaarFinder::findHaarObjects: the image has no pixels\n"},
+      {"gray image without pixels",
+       [](ofxCvHaarFinder& f) { return f.findHaarObjects(ofxCvGrayscaleImage(), 0, 0, 10, 10); },
+       "OF_ERROR: ofxCvHaarFinder::findHaarObjects: the image has no pixels\n"},
+      {"scale factor 1",
+       [&](ofxCvHaarFinder& f) {
+         f.setScaleFactor(1.0f);
+         return f.findHaarObjects(astronaut);
+       },
+       "OF_ERROR: ofxCvHaarFinder::findHaarObjects: (-215:Assertion failed) scaleFactor > 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ofxCvHaarFinder finder = loadedFinder();
+    ASSERT_EQ(1, finder.findHaarObjects(astronaut));
+    const std::string printed = stdoutOf([&] { EXPECT_EQ(0, c.detect(finder)); });
+    EXPECT_EQ(0u, printed.find(c.lineStart)) << printed;
+    EXPECT_EQ(printed.size() - 1, printed.find('\n')) << "one line: " << printed;
+    EXPECT_TRUE(finder.foundRegions.empty());
+    finder.setScaleFactor(1.08f);
+    EXPECT_EQ(1, finder.findHaarObjects(astronaut));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Copies.
+
+TEST(HaarFinder, CopiesLoadTheirOwnClassifier) {
+  const ofImage messi = photos::rgbImage(photos::loadRgb("messi.png"));
+  auto source = std::make_unique<ofxCvHaarFinder>(loadedFinder());
+  source->setScaleFactor(1.1f);
+  source->setMinNeighbors(3);
+  const int sourceCount = source->findHaarObjects(messi);
+  const std::vector<cv::Rect> sourceBoxes = sortedBoxes(source->foundRegions);
+
+  ofxCvHaarFinder constructed(*source);
+  ofxCvHaarFinder assigned = loadedFinder();
+  assigned.findHaarObjects(messi);
+  ASSERT_FALSE(assigned.foundRegions.empty());
+  assigned = *source;
+
+  // The source goes, and its classifier with it.
+  source.reset();
+  for (ofxCvHaarFinder* copy : {&constructed, &assigned}) {
+    EXPECT_TRUE(copy->foundRegions.empty());
+    EXPECT_EQ(0, copy->getWorkWidth());
+    EXPECT_EQ(1.1f, copy->getScaleFactor());
+    EXPECT_EQ(3, copy->getMinNeighbors());
+    EXPECT_EQ(kCascade, copy->getClassifierFileName());
+    ASSERT_TRUE(copy->isClassifierLoaded());
+    EXPECT_EQ(sourceCount, copy->findHaarObjects(messi));
+    EXPECT_EQ(sourceBoxes, sortedBoxes(copy->foundRegions));
+  }
+}
+
+TEST(HaarFinder, CopiesOfFindersWithoutClassifier) {
+  ofxCvHaarFinder failed;
+  EXPECT_EQ(loadFailure("data/missing.xml"), stdoutOf([&] { failed.loadClassifier("missing.xml"); }));
+  // The copy tries the same file again, and says so.
+  EXPECT_EQ(loadFailure("data/missing.xml"), stdoutOf([&] { ofxCvHaarFinder copy(failed); }));
+
+  // One that was never given a file has nothing to load.
+  const ofxCvHaarFinder fresh;
+  ofxCvHaarFinder assigned = loadedFinder();
+  EXPECT_EQ("", stdoutOf([&] {
+              ofxCvHaarFinder copy(fresh);
+              EXPECT_FALSE(copy.isClassifierLoaded());
+              assigned = fresh;
+            }));
+  EXPECT_FALSE(assigned.isClassifierLoaded());
+  EXPECT_EQ("", assigned.getClassifierFileName());
+}
+
+}  // namespace
