@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,9 @@ Xvfb::Xvfb(int width, int height) {
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
+    // The server goes with the test process, however that ends: a test
+    // binary that keeps its window for its whole life never runs ~Xvfb.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(fds[0]);
     // Keep the server quiet; its warnings about missing fonts are noise here.
     const int devnull = ::open("/dev/null", O_WRONLY);
