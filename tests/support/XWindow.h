@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct RgbImage {
   struct Rgb {
     int r, g, b;
     bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+    bool operator!=(const Rgb& o) const { return !(*this == o); }
+    friend std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+      return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+    }
   };
   Rgb at(int x, int y) const {
     const auto* p = &pixels[(static_cast<size_t>(y) * width + x) * 3];

@@ -1,0 +1,264 @@
+// The real programs as users run them: facetracker on a machine without a
+// camera and facetracker-replay on a recording, each under its own Xvfb, with
+// the face report received on 127.0.0.1:12345.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <regex>
+#include <sstream>
+
+#include "UdpReceiver.h"
+#include "XProgram.h"
+#include "ofImage.h"
+#include "ofxCvHaarFinder.h"
+
+using namespace std::chrono_literals;
+using testsupport::RgbImage;
+using testsupport::UdpReceiver;
+using testsupport::XProgram;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+const std::string buildDir = FACETRACKER_BUILD_DIR;
+const RgbImage::Rgb white{255, 255, 255}, blue{100, 100, 255};
+
+XProgram startTracker(std::vector<std::string> argv = {buildDir + "/facetracker"}) {
+  return XProgram(argv, buildDir);
+}
+
+// The three datagrams of a report with the marker at rest in the centre
+// with side 100: "/face/x" 0.0, "/face/y" 0.0, "/face/size" 0.3125.
+const Bytes restingX = {0x23, 0x62, 0x75, 0x6E, 0x64, 0x6C, 0x65, 0x00,  // #bundle
+                        0, 0, 0, 0, 0, 0, 0, 1,                          // time tag 1
+                        0, 0, 0, 16,                                     // element size
+                        '/', 'f', 'a', 'c', 'e', '/', 'x', 0,            // address
+                        ',', 'f', 0, 0,                                  // type tags
+                        0, 0, 0, 0};                                     // 0.0
+const Bytes restingY = {0x23, 0x62, 0x75, 0x6E, 0x64, 0x6C, 0x65, 0x00, 0, 0, 0, 0, 0, 0,
+                        0, 1, 0, 0, 0, 16, '/', 'f', 'a', 'c', 'e', '/', 'y', 0,
+                        ',', 'f', 0, 0, 0, 0, 0, 0};
+const Bytes restingSize = {0x23, 0x62, 0x75, 0x6E, 0x64, 0x6C, 0x65, 0x00, 0, 0, 0, 0, 0, 0,
+                           0, 1, 0, 0, 0, 20, '/', 'f', 'a', 'c', 'e', '/', 's', 'i',
+                           'z', 'e', 0, 0, ',', 'f', 0, 0, 0x3E, 0xA0, 0x00, 0x00};
+
+std::string addressOf(const Bytes& datagram) {
+  return datagram.size() > 20 ? std::string(reinterpret_cast<const char*>(&datagram[20])) : "";
+}
+
+float valueOf(const Bytes& datagram) {
+  const size_t n = datagram.size();
+  const uint32_t bits = uint32_t(datagram[n - 4]) << 24 | uint32_t(datagram[n - 3]) << 16 |
+                        uint32_t(datagram[n - 2]) << 8 | datagram[n - 1];
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+struct Report {
+  float x, y, size;
+  bool operator==(const Report& o) const { return x == o.x && y == o.y && size == o.size; }
+};
+
+// Datagrams in threes, checking that every three come as x, y, size.
+std::vector<Report> reportsOf(const std::vector<Bytes>& datagrams) {
+  std::vector<Report> reports;
+  size_t i = 0;
+  // A listener may join in the middle of a report: skip to the next "/face/x".
+  while (i < datagrams.size() && addressOf(datagrams[i]) != "/face/x") ++i;
+  for (; i + 2 < datagrams.size(); i += 3) {
+    EXPECT_EQ(addressOf(datagrams[i]), "/face/x");
+    EXPECT_EQ(addressOf(datagrams[i + 1]), "/face/y");
+    EXPECT_EQ(addressOf(datagrams[i + 2]), "/face/size");
+    reports.push_back({valueOf(datagrams[i]), valueOf(datagrams[i + 1]), valueOf(datagrams[i + 2])});
+  }
+  return reports;
+}
+
+void endWithEscape(XProgram& program) {
+  program.pressKey("Escape");
+  EXPECT_EQ(program.process().waitForExit(10s), 0);
+}
+
+TEST(Program, WithoutACameraShowsWhiteWithTheMarkerAndSaysSoOnce) {
+  XProgram tracker = startTracker();
+  RgbImage shot;
+  // The first frames may not be drawn yet.
+  testsupport::eventually(
+      [&] {
+        shot = tracker.x().capture(tracker.window());
+        return shot.width == 640 && shot.at(10, 10) == white;
+      },
+      10s);
+  ASSERT_EQ(shot.width, 640);
+  // White everywhere but for the blue square from (220, 140) to (420, 340),
+  // three pixels wide.
+  int blueCount = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const auto c = shot.at(x, y);
+      const bool onSquare = (x >= 218 && x <= 422 && (std::abs(y - 140) <= 2 || std::abs(y - 340) <= 2)) ||
+                            (y >= 138 && y <= 342 && (std::abs(x - 220) <= 2 || std::abs(x - 420) <= 2));
+      if (c == blue) {
+        ++blueCount;
+        EXPECT_TRUE(onSquare) << x << "," << y;
+      } else {
+        ASSERT_EQ(c, white) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GE(blueCount, 4 * 200 * 3 - 16);
+  EXPECT_EQ(shot.at(320, 140), blue);
+  EXPECT_EQ(shot.at(220, 240), blue);
+
+  endWithEscape(tracker);
+  EXPECT_EQ(tracker.process().standardOutput(),
+            "OF_ERROR: error allocating a video device\n"
+            "OF_ERROR: please check your camera with AMCAP or other software\n");
+}
+
+TEST(Program, ReportsTheRestingMarkerThreeDatagramsPerFrameInOrder) {
+  UdpReceiver listener(12345);
+  XProgram tracker = startTracker();
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<Bytes> datagrams;
+  while (std::chrono::steady_clock::now() - start < 2s) {
+    if (auto d = listener.receive(500ms)) datagrams.push_back(std::move(*d));
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  endWithEscape(tracker);
+  for (auto d = listener.receive(200ms); d; d = listener.receive(200ms)) datagrams.push_back(*d);
+
+  ASSERT_GE(datagrams.size(), 30u);
+  EXPECT_EQ(datagrams.size() % 3, 0u) << "a whole report per draw";
+  for (size_t i = 0; i < datagrams.size(); ++i) {
+    const Bytes& expected = i % 3 == 0 ? restingX : i % 3 == 1 ? restingY : restingSize;
+    ASSERT_EQ(datagrams[i], expected) << "datagram " << i;
+  }
+  // The frame loop caps drawing at 30 per second: never more than 3 x 30.3
+  // datagrams a second (the rate itself is measured by bench/report_rate.sh).
+  EXPECT_LE(datagrams.size(), static_cast<size_t>(91 * (seconds + 0.5)));
+}
+
+TEST(Program, AnIndependentOscDecoderReadsTheReport) {
+  testsupport::Process dump({"oscdump", "-L", "12345"});
+  XProgram tracker = startTracker();
+  ASSERT_TRUE(testsupport::eventually(
+      [&] { return dump.standardOutput().find("/face/size f 0.312500") != std::string::npos; }, 10s))
+      << dump.standardError();
+  endWithEscape(tracker);
+  // oscdump puts the bundle's time tag in front of each message it unwraps.
+  std::istringstream lines(dump.standardOutput());
+  const std::regex timeTag("^[0-9a-f]{8}\\.[0-9a-f]{8} ");
+  std::vector<std::string> decoded;
+  for (std::string line; std::getline(lines, line);) decoded.push_back(std::regex_replace(line, timeTag, ""));
+  const auto first = std::find(decoded.begin(), decoded.end(), "/face/x f 0.000000") - decoded.begin();
+  ASSERT_LT(first + 2, static_cast<long>(decoded.size()));
+  for (size_t i = first; i + 2 < decoded.size(); i += 3) {
+    EXPECT_EQ(decoded[i], "/face/x f 0.000000");
+    EXPECT_EQ(decoded[i + 1], "/face/y f 0.000000");
+    EXPECT_EQ(decoded[i + 2], "/face/size f 0.312500");
+  }
+}
+
+TEST(Program, WithoutANetworkItSaysSoOnceAndRunsOnWithoutSending) {
+  // A private network namespace has no loopback up: the report channel
+  // cannot connect. (Needs root, as CI has.)
+  if (geteuid() != 0) GTEST_SKIP() << "unshare -n needs root";
+  XProgram tracker({"unshare", "-n", buildDir + "/facetracker"}, buildDir);
+  ASSERT_TRUE(tracker.waitForOutput("OF_ERROR: cannot send"));
+  // Still drawing: the marker shows and the program answers Escape.
+  ASSERT_TRUE(testsupport::eventually(
+      [&] { return tracker.x().capture(tracker.window()).at(320, 140) == blue; }, 10s));
+  endWithEscape(tracker);
+  EXPECT_EQ(tracker.process().standardOutput(),
+            "OF_ERROR: error allocating a video device\n"
+            "OF_ERROR: please check your camera with AMCAP or other software\n"
+            "OF_ERROR: cannot send the face report to localhost:12345: unable to connect udp socket\n");
+}
+
+TEST(Replay, AFileItCannotReadIsOneLineAndAFailureBeforeAnyWindow) {
+  for (const std::string& file : std::vector<std::string>{"/nonexistent/video.avi", "/nonexistent/frame_%03d.png",
+                                 std::string(FACETRACKER_SOURCE_DIR) + "/README.md"}) {
+    // No DISPLAY: a window would add a line of its own.
+    testsupport::Process replay({buildDir + "/facetracker-replay", file},
+                                {{"DISPLAY="}, buildDir});
+    EXPECT_EQ(replay.waitForExit(10s), 1) << file;
+    EXPECT_EQ(replay.standardError(), "facetracker-replay: cannot read frames from " + file + "\n");
+    EXPECT_EQ(replay.standardOutput(), "");
+  }
+  testsupport::Process usage({buildDir + "/facetracker-replay"});
+  EXPECT_EQ(usage.waitForExit(10s), 2);
+  EXPECT_NE(usage.standardError().find("usage: facetracker-replay FILE"), std::string::npos);
+}
+
+// A recording in which a real face moves: the astronaut photograph, still
+// for 20 frames, then shifted right 3 pixels a frame for 20 frames, then
+// still again for 60 at 60 pixels to the right. Returns the last frame (BGR).
+cv::Mat writeMovingFace(const std::filesystem::path& folder) {
+  const cv::Mat photo = cv::imread(FACETRACKER_FIXTURES_DIR "/astronaut.png");
+  cv::Mat frame;
+  for (int i = 0; i < 100; ++i) {
+    const int shift = std::clamp(i - 20, 0, 20) * 3;
+    const cv::Mat move = (cv::Mat_<double>(2, 3) << 1, 0, shift, 0, 1, 0);
+    cv::warpAffine(photo, frame, move, photo.size(), cv::INTER_NEAREST, cv::BORDER_REPLICATE);
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%03d.png", i);
+    cv::imwrite((folder / name).string(), frame);
+  }
+  return frame;
+}
+
+TEST(Replay, TheReportFollowsAMovingFaceAtBoundedSpeedAndSettlesOnIt) {
+  const auto folder = std::filesystem::temp_directory_path() / ("facetracker-replay-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const cv::Mat last = writeMovingFace(folder);
+
+  // Where the finder puts the face on the last frame.
+  ofxCvHaarFinder finder;
+  finder.loadClassifier(buildDir + "/data/haarcascade_frontalface_default.xml");
+  ofImage image;
+  image.setFromPixels(last.data, last.cols, last.rows, OF_IMAGE_COLOR, false);
+  ASSERT_EQ(finder.findHaarObjects(image), 1);
+  const ofRectangle face = finder.foundRegions[0].boundingBox;
+  const ofPoint centre = face.getCenter();
+  const Report settled{static_cast<float>(static_cast<double>(centre.x) / 320 - 0.5),
+                       static_cast<float>(static_cast<double>(centre.y) / 240 - 0.5),
+                       static_cast<float>(static_cast<double>(face.width) / 320)};
+
+  UdpReceiver listener(12345);
+  XProgram replay = startTracker({buildDir + "/facetracker-replay", (folder / "frame_%03d.png").string()});
+  std::vector<Bytes> datagrams;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < 5s) {
+    if (auto d = listener.receive(500ms)) datagrams.push_back(std::move(*d));
+  }
+  endWithEscape(replay);
+  std::filesystem::remove_all(folder);
+
+  const auto reports = reportsOf(datagrams);
+  ASSERT_GE(reports.size(), 60u);
+  size_t longestRest = 0, rest = 0;
+  for (size_t i = 1; i < reports.size(); ++i) {
+    EXPECT_LE(std::fabs(reports[i].x - reports[i - 1].x), 0.078125 + 1e-6) << "draw " << i;
+    EXPECT_LE(std::fabs(reports[i].y - reports[i - 1].y), 25.0 / 240 + 1e-6) << "draw " << i;
+    EXPECT_LE(std::fabs(reports[i].size - reports[i - 1].size), 0.03125 + 1e-6) << "draw " << i;
+    rest = reports[i] == settled ? rest + 1 : 0;
+    longestRest = std::max(longestRest, rest);
+  }
+  // The face holds still for two seconds at the end of each pass: the marker
+  // rests on it for most of that.
+  EXPECT_GE(longestRest, 30u) << "expected to settle at " << settled.x << " " << settled.y << " "
+                              << settled.size;
+  // And it moved there from the face's first place, 60 pixels to the left.
+  const auto moved = std::count_if(reports.begin(), reports.end(), [&](const Report& r) {
+    return std::fabs(r.x - (settled.x - 60.0f / 320)) < 0.01f;
+  });
+  EXPECT_GT(moved, 0);
+}
+
+}  // namespace
