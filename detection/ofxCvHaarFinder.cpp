@@ -164,10 +164,13 @@ int ofxCvHaarFinder::findHaarObjects(const ofxCvGrayscaleImage& input, int x, in
     const ofRectangle corner = workImage_.getROI();
     foundRegions.reserve(hits.size());
     for (const cv::Rect& hit : hits) {
+      // OpenCV 4 can return smaller hits when the minimum nearly fills the
+      // image (a 112-pixel face for a minimum height of 230 in 240 rows).
+      if (hit.width < minWidth || hit.height < minHeight) continue;
       foundRegions.push_back(ofxCvRegionFromDetection(hit, static_cast<int>(corner.x),
                                                       static_cast<int>(corner.y)));
     }
-    return static_cast<int>(hits.size());
+    return static_cast<int>(foundRegions.size());
   } catch (const cv::Exception& e) {
     foundRegions.clear();
     logDetectionError(describe(e));

@@ -156,6 +156,26 @@ TEST(HaarFinder, DetectorSettingsReachOpenCv) {
   EXPECT_EQ(2u, photos::bareDetect(gray).size());
 }
 
+// OpenCV 4 hands back faces smaller than the minimum size when that minimum
+// nearly fills the picture; the finder reports none below what was asked for.
+TEST(HaarFinder, ReportsNoFaceBelowTheMinimumSize) {
+  const cv::Mat gray = photos::toGray(photos::loadRgb("astronaut.png"));
+  const ofImage image = photos::grayImage(gray);
+  const cv::Size minima[] = {cv::Size(0, 230), cv::Size(0, 235), cv::Size(0, 241)};
+  for (const cv::Size& minimum : minima) {
+    SCOPED_TRACE(testing::Message() << minimum);
+    // What plain OpenCV does here: the 112- or 121-pixel face comes back.
+    photos::DetectorSettings settings;
+    settings.minSize = minimum;
+    ASSERT_EQ(1u, photos::bareDetect(gray, settings).size());
+    ASSERT_LT(photos::bareDetect(gray, settings)[0].height, minimum.height);
+
+    ofxCvHaarFinder finder = loadedFinder();
+    EXPECT_EQ(0, finder.findHaarObjects(image, minimum.width, minimum.height));
+    EXPECT_TRUE(finder.foundRegions.empty());
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Regions of the image.
 
