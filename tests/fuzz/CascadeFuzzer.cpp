@@ -1,0 +1,221 @@
+// libFuzzer target: ofxCvHaarFinder::loadClassifier on damaged cascade files.
+//
+// The input is written to a temporary file and handed to loadClassifier. The
+// outcome must be one of the two documented ones, never a crash:
+//   - the line "Could not load Haar cascade: <path>" on standard output and
+//     no classifier; or
+//   - nothing printed and a classifier, with which a detection on a small
+//     face picture then runs: its result is the number of records, every
+//     record inside the image, or, if OpenCV rejects the cascade while
+//     detecting, 0 with one logged error line and no records.
+//
+// The seeds (tests/fuzz/corpus/fuzz_cascade) are the real frontal-face
+// cascade cut down to its first stage or two, which loads a thousand times
+// faster than the whole file, and the real file truncated at a few places.
+// OpenCV's parser is not instrumented, so libFuzzer sees little coverage to
+// steer by; the custom mutator below therefore also makes the changes that
+// matter to a cascade: numbers replaced by edge values, cuts, and lines
+// dropped or repeated, besides libFuzzer's own byte-level mutations.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <random>
+#include <string>
+
+#include "StdoutCapture.h"
+#include "ofxCvHaarFinder.h"
+
+namespace {
+
+const char* const kDetectionErrorPrefix = "OF_ERROR: ofxCvHaarFinder::findHaarObjects: ";
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "cascade fuzzer: %s\n", what);
+  std::abort();
+}
+
+void require(bool condition, const char* what) {
+  if (!condition) fail(what);
+}
+
+struct Session {
+  std::filesystem::path directory;
+  std::string cascadePath;
+  ofxCvHaarFinder finder;  // reused: each load releases the classifier before
+  ofxCvGrayscaleImage picture;
+};
+
+Session* session = nullptr;
+
+// What the executions covered, printed when the fuzzer exits.
+struct Counts {
+  long loads = 0, loaded = 0, detectionErrors = 0, withRecords = 0;
+};
+Counts counts;
+
+void printCounts() {
+  std::fprintf(stderr,
+               "fuzz_cascade: %ld files, %ld loaded (detections: %ld refused by OpenCV, %ld with "
+               "records), %ld not loaded\n",
+               counts.loads, counts.loaded, counts.detectionErrors, counts.withRecords,
+               counts.loads - counts.loaded);
+}
+
+void removeDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(session->directory, ignored);
+}
+
+void writeFile(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  require(file != nullptr, "cannot write the temporary cascade");
+  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+  require(std::fclose(file) == 0 && written, "cannot write the temporary cascade");
+}
+
+void checkDetection() {
+  ofxCvHaarFinder& finder = session->finder;
+  StdoutCapture capture;
+  const int found = finder.findHaarObjects(session->picture);
+  const std::string printed = capture.finish();
+  require(found >= 0 && static_cast<size_t>(found) == finder.foundRegions.size(),
+          "result is not the number of records");
+  if (!printed.empty()) {
+    // OpenCV may refuse a cascade that loaded only when it is used.
+    require(printed.rfind(kDetectionErrorPrefix, 0) == 0 && printed.back() == '\n' &&
+                printed.find('\n') == printed.size() - 1,
+            "a detection printed something other than one error line");
+    require(found == 0, "a detection that logged an error found something");
+    ++counts.detectionErrors;
+  }
+  if (found > 0) ++counts.withRecords;
+  const float width = static_cast<float>(session->picture.getWidth());
+  const float height = static_cast<float>(session->picture.getHeight());
+  for (const ofxCvRegion& record : finder.foundRegions) {
+    const ofRectangle& box = record.boundingBox;
+    require(box.width > 0 && box.height > 0 && box.x >= 0 && box.y >= 0 && box.x + box.width <= width &&
+                box.y + box.height <= height,
+            "a record outside the picture");
+  }
+}
+
+// Custom mutations ---------------------------------------------------------
+
+const char* const kEdgeNumbers[] = {
+    "0",          "-1",          "1",          "2",     "3",      "24",       "25",   "-24",
+    "1000",       "65536",       "2147483647", "-2147483648",    "4294967296",      "1e38", "-1e38",
+    "1e-45",      "nan",         "inf",        "-inf",  "0.5",    "-5.0e+00", "12",   "100000000",
+};
+
+bool isNumberChar(uint8_t c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Replaces the number at or after `from` with an edge value; returns the new
+// size, or 0 when there is no number or no room.
+size_t replaceNumber(uint8_t* data, size_t size, size_t maxSize, size_t from, std::minstd_rand& random) {
+  size_t begin = from;
+  while (begin < size && !(data[begin] >= '0' && data[begin] <= '9')) ++begin;
+  if (begin == size) return 0;
+  while (begin > 0 && isNumberChar(data[begin - 1])) --begin;
+  size_t end = begin;
+  while (end < size && isNumberChar(data[end])) ++end;
+  std::string replacement;
+  if (random() % 4 == 0) {
+    replacement = std::to_string(static_cast<int>(random() % 201) - 100);
+  } else {
+    replacement = kEdgeNumbers[random() % (sizeof kEdgeNumbers / sizeof kEdgeNumbers[0])];
+  }
+  const size_t newSize = size - (end - begin) + replacement.size();
+  if (newSize > maxSize) return 0;
+  std::memmove(data + begin + replacement.size(), data + end, size - end);
+  std::memcpy(data + begin, replacement.data(), replacement.size());
+  return newSize;
+}
+
+// Drops, or repeats, the line around `at`.
+size_t editLine(uint8_t* data, size_t size, size_t maxSize, size_t at, bool repeat) {
+  size_t begin = at;
+  while (begin > 0 && data[begin - 1] != '\n') --begin;
+  size_t end = at;
+  while (end < size && data[end] != '\n') ++end;
+  if (end < size) ++end;  // the line feed goes with its line
+  const size_t length = end - begin;
+  if (!repeat) {
+    std::memmove(data + begin, data + end, size - end);
+    return size - length;
+  }
+  if (size + length > maxSize) return 0;
+  std::memmove(data + end + length, data + end, size - end);
+  std::memcpy(data + end, data + begin, length);
+  return size + length;
+}
+
+}  // namespace
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+  std::minstd_rand random(seed);
+  if (size > 0) {
+    const size_t at = random() % size;
+    size_t result = 0;
+    switch (random() % 6) {
+      case 0:
+      case 1: result = replaceNumber(data, size, maxSize, at, random); break;
+      case 2: result = at; break;  // cut
+      case 3: result = editLine(data, size, maxSize, at, false); break;
+      case 4: result = editLine(data, size, maxSize, at, true); break;
+      default: break;
+    }
+    if (result > 0) return result;
+  }
+  return LLVMFuzzerMutate(data, size, maxSize);
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  cv::setNumThreads(1);  // the machine is shared; detections stay in order
+  session = new Session;
+  std::string pattern = (std::filesystem::temp_directory_path() / "facetracker-cascade-fuzz.XXXXXX").string();
+  require(mkdtemp(pattern.data()) != nullptr, "cannot make a temporary folder");
+  session->directory = pattern;
+  // An absolute path: the data-folder rule leaves it as it is.
+  session->cascadePath = (session->directory / "cascade.xml").string();
+  std::atexit(removeDirectory);
+  std::atexit(printCounts);
+
+  // A face picture of 48 x 48 pixels, so that a working cascade has windows
+  // to pass and some to accept.
+  const cv::Mat bgr = cv::imread(std::string(FACETRACKER_FIXTURES_DIR) + "/astronaut.png", cv::IMREAD_COLOR);
+  require(!bgr.empty(), "the fixture photograph is missing");
+  cv::Mat gray;
+  cv::cvtColor(bgr(cv::Rect(70, 6, 182, 182)), gray, cv::COLOR_BGR2GRAY);
+  cv::resize(gray, gray, cv::Size(48, 48), 0, 0, cv::INTER_AREA);
+  session->picture.setFromPixels(gray.data, gray.cols, gray.rows);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  writeFile(session->cascadePath, data, size);
+  StdoutCapture capture;
+  session->finder.loadClassifier(session->cascadePath);
+  const std::string printed = capture.finish();
+  ++counts.loads;
+  if (session->finder.isClassifierLoaded()) {
+    ++counts.loaded;
+    require(printed.empty(), "a cascade that loaded printed something");
+    checkDetection();
+  } else {
+    require(printed == "Could not load Haar cascade: " + session->cascadePath + "\n",
+            "a cascade that failed to load did not print the failure line");
+  }
+  return 0;
+}
