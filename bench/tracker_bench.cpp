@@ -1,0 +1,107 @@
+// The tracker's own per-frame work, detection and the buffer swap left out,
+// under the kit's real window on a private Xvfb (Mesa renders on the CPU):
+//   - the update hook's copy of a new camera frame into the finder's image,
+//     against a bare memcpy of the same 320 x 240 x 3 bytes;
+//   - the draw hook with 0, 1 and 10 faces in the list, against a bare frame
+//     that draws only the camera picture (clear, screen set-up, one textured
+//     quad), each finished with glFinish.
+//
+//   build/bench/bench_tracker --benchmark_repetitions=20 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "GlTestWindow.h"
+#include "ScriptedFrameSource.h"
+#include "ofBaseApp.h"
+#include "testApp.h"
+
+namespace {
+
+testsupport::GlTestWindow& window() { return testsupport::GlTestWindow::shared(); }
+
+std::vector<uint8_t> cameraFrame() {
+  std::vector<uint8_t> pixels(320 * 240 * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
+  return pixels;
+}
+
+void BM_UpdateCopy(benchmark::State& state) {
+  const std::vector<uint8_t> pixels = cameraFrame();
+  ofImage image;
+  for (auto _ : state) {
+    image.setFromPixels(pixels.data(), 320, 240, OF_IMAGE_COLOR, true);
+    benchmark::DoNotOptimize(image.getPixels());
+  }
+}
+BENCHMARK(BM_UpdateCopy);
+
+void BM_BareMemcpy(benchmark::State& state) {
+  const std::vector<uint8_t> pixels = cameraFrame();
+  std::vector<uint8_t> copy(pixels.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), pixels.data(), pixels.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BareMemcpy);
+
+// A tracker showing a camera picture, with `faces` faces in its list.
+struct TrackerWithFaces {
+  std::shared_ptr<testsupport::FrameScript> script = std::make_shared<testsupport::FrameScript>();
+  testApp app;
+
+  explicit TrackerWithFaces(int faces) {
+    window();
+    app.grabber.setFrameSource(std::make_unique<testsupport::ScriptedFrameSource>(script));
+    app.grabber.initGrabber(320, 240, true);
+    for (int i = 0; i < faces; ++i) {
+      ofxCvRegion region;
+      region.boundingBox = ofRectangle(10.0f + 25 * i, 40, 40.0f + i, 40.0f + i);
+      app.faceFinder.foundRegions.push_back(region);
+    }
+    // The widest face is the last; accepted on every draw after the first.
+    if (faces > 0) app.lastFace = app.faceFinder.foundRegions.back().boundingBox;
+  }
+  ~TrackerWithFaces() { script->end(); }
+};
+
+void BM_DrawHook(benchmark::State& state) {
+  TrackerWithFaces tracker(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    window().window().drawFrame(tracker.app);
+    glFinish();
+  }
+}
+BENCHMARK(BM_DrawHook)->Arg(0)->Arg(1)->Arg(10);
+
+// Only what every frame of any program showing the camera does.
+class BareFrame : public ofBaseApp {
+ public:
+  explicit BareFrame(const ofVideoGrabber& grabber) : grabber_(grabber) {}
+  void draw() override {
+    glScalef(2, 2, 1);
+    grabber_.draw(0, 0);
+  }
+
+ private:
+  const ofVideoGrabber& grabber_;
+};
+
+void BM_BareFrame(benchmark::State& state) {
+  TrackerWithFaces tracker(0);
+  BareFrame bare(tracker.app.grabber);
+  for (auto _ : state) {
+    window().window().drawFrame(bare);
+    glFinish();
+  }
+}
+BENCHMARK(BM_BareFrame);
+
+}  // namespace
+
+BENCHMARK_MAIN();
