@@ -120,8 +120,25 @@ void BM_oscpack_bare(benchmark::State& state) {
   sink.check(state);
 }
 
+// The same sends to a port where no one listens: the kernel answers with
+// refusals, which come back as errors of later sends and are ignored.
+void BM_ofxOscSender_transmitMessage_noListener(benchmark::State& state) {
+  int port;
+  {
+    const LocalSink gone;  // a port that was free a moment ago
+    port = gone.port();
+  }
+  ofxOscSender sender;
+  sender.openTarget("127.0.0.1", port);
+  ofxOscMessage message;
+  message.assignAddress("/face/size");
+  message.appendFloatArg(0.3125f);
+  for (auto _ : state) sender.transmitMessage(message);
+}
+
 BENCHMARK(BM_ofxOscSender_transmitMessage);
 BENCHMARK(BM_oscpack_bare);
+BENCHMARK(BM_ofxOscSender_transmitMessage_noListener);
 
 }  // namespace
 

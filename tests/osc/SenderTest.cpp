@@ -381,8 +381,13 @@ TEST_F(OscSender, SendingWithNoOneListeningIsIgnored) {
   sender.openTarget("127.0.0.1", port);
   CaptureStderr();
   // Linux reports a refused datagram as an error of the next send on the
-  // socket, which is then not transmitted; either way nothing is raised.
-  for (int i = 0; i < 3; ++i) sender.transmitMessage(floatMessage("/face/x", 0.0f));
+  // socket, which is then not transmitted; either way nothing is raised, for
+  // as long as the tracker keeps sending (10,000 reports of three messages).
+  const ofxOscMessage report[] = {floatMessage("/face/x", 0.0f), floatMessage("/face/y", 0.0f),
+                                  floatMessage("/face/size", 0.3125f)};
+  for (int i = 0; i < 10000; ++i) {
+    for (const auto& message : report) ASSERT_NO_THROW(sender.transmitMessage(message));
+  }
   EXPECT_EQ(GetCapturedStderr(), "");
   EXPECT_TRUE(sender.isOpen());
 
