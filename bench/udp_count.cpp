@@ -1,13 +1,19 @@
-// Counts the datagrams that reach 127.0.0.1:PORT during SECONDS and prints
-// "datagrams N", "per second R" and whether they came as whole reports in
-// the order /face/x, /face/y, /face/size.
+// Counts the datagrams that reach 127.0.0.1:PORT during SECONDS (or until
+// SIGTERM or SIGINT) and prints "datagrams N", "per second R" and whether
+// they came as whole reports in the order /face/x, /face/y, /face/size.
 //   udp_count PORT SECONDS
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "UdpReceiver.h"
+
+namespace {
+volatile std::sig_atomic_t stopRequested = 0;
+void requestStop(int) { stopRequested = 1; }
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -15,6 +21,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   testsupport::UdpReceiver receiver(static_cast<uint16_t>(std::atoi(argv[1])));
+  std::signal(SIGTERM, requestStop);
+  std::signal(SIGINT, requestStop);
   const auto span = std::chrono::duration<double>(std::atof(argv[2]));
   static const char* const order[] = {"/face/x", "/face/y", "/face/size"};
 
@@ -23,7 +31,7 @@ int main(int argc, char** argv) {
   int expected = -1;  // the first datagram sets the phase
   const auto start = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point first{}, last{};
-  while (std::chrono::steady_clock::now() - start < span) {
+  while (!stopRequested && std::chrono::steady_clock::now() - start < span) {
     const auto datagram = receiver.receive(std::chrono::milliseconds(100));
     if (!datagram) continue;
     last = std::chrono::steady_clock::now();
