@@ -33,3 +33,13 @@ test-asan: deps
 
 bench: build
 	@scripts/bench $(BUILD)
+
+# The libFuzzer targets (tests/fuzz), built with clang in a folder of their
+# own and run one after the other over their committed corpora.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 20
+.PHONY: test-fuzz
+test-fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFACETRACKER_FUZZ=ON -DFACETRACKER_TESTS=OFF -DFACETRACKER_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) --target fuzzers -j$(JOBS)
+	tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

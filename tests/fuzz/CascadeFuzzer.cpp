@@ -10,8 +10,9 @@
 //     detecting, 0 with one logged error line and no records.
 //
 // The seeds (tests/fuzz/corpus/fuzz_cascade) are the real frontal-face
-// cascade cut down to its first stage or two, which loads a thousand times
-// faster than the whole file, and the real file truncated at a few places.
+// cascade cut down to its first stage or two, which loads over a hundred
+// times faster than the whole file, and the real file truncated at a few
+// places.
 // OpenCV's parser is not instrumented, so libFuzzer sees little coverage to
 // steer by; the custom mutator below therefore also makes the changes that
 // matter to a cascade: numbers replaced by edge values, cuts, and lines

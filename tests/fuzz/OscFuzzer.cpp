@@ -388,8 +388,9 @@ class Session {
   }
 
  private:
-  // A packet of `size` bytes must fit a buffer of `capacity` bytes exactly
-  // when it is no larger; returns whether the send went through.
+  // A packet of `size` bytes must go out exactly when it is no larger than
+  // `capacity` (oscpack's reserve for type tags still to come never exceeds
+  // the packet's final size); returns whether the send went through.
   template <typename Send>
   bool sendChecked(size_t size, size_t capacity, Send send) {
     bool thrown = false;
@@ -400,6 +401,7 @@ class Session {
     }
     if (thrown) {
       require(size > capacity, "OutOfBufferMemoryException for a packet that fits");
+      require(sender_.isOpen(), "an oversize packet closed the sender");
       require(!receiver_.receive(std::chrono::milliseconds(0)), "an oversize packet sent something");
       return false;
     }

@@ -2,7 +2,10 @@
 """Writes the seed corpus of the cascade-loading fuzzer from the installed
 frontal-face cascade: the cascade cut down to its first stage or two (still a
 cascade that OpenCV loads, but small enough to load thousands of times a
-second) and the real file truncated at a few places.
+second) and the real file truncated at a few places. Two seeds are damage
+that once crashed the program: the file cut right after an attribute's "="
+(OpenCV's XML reader reads past the end) and a feature index out of range
+(OpenCV's detector reads past its feature list).
 
     tests/fuzz/make_cascade_seeds.py [CASCADE] [OUT_DIR]
 """
@@ -53,3 +56,10 @@ out.mkdir(parents=True, exist_ok=True)
 data = text.encode()
 for size in (1024, 2600, 6000, 12000):
     (out / f"truncated-{size}.xml").write_bytes(data[:size])
+# OpenCV storage that loads but holds no cascade.
+(out / "not-a-cascade.xml").write_text(
+    '<?xml version="1.0"?>\n<opencv_storage>\n<size>3</size>\n</opencv_storage>\n')
+after_attribute = data.index(b"type_id=") + len(b"type_id=")
+(out / "truncated-after-type_id.xml").write_bytes(data[:after_attribute])
+(out / "stages-1-feature-index-out-of-range.xml").write_text(
+    cut(1).replace("0 -1 0 -3.1511999666690826e-02", "0 -1 100000000 -3.1511999666690826e-02", 1))
