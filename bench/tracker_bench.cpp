@@ -77,7 +77,7 @@ void BM_DrawHook(benchmark::State& state) {
     glFinish();
   }
 }
-BENCHMARK(BM_DrawHook)->Arg(0)->Arg(1)->Arg(10);
+BENCHMARK(BM_DrawHook)->Arg(0)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 // Only what every frame of any program showing the camera does.
 class BareFrame : public ofBaseApp {
@@ -100,7 +100,7 @@ void BM_BareFrame(benchmark::State& state) {
     glFinish();
   }
 }
-BENCHMARK(BM_BareFrame);
+BENCHMARK(BM_BareFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
