@@ -62,7 +62,23 @@ struct Counts {
 };
 Counts counts;
 
+// Crashes end the process before exit, and a long run in fork mode
+// (-fork=1 -ignore_crashes=1) is many processes: with FACETRACKER_FUZZ_COUNTS
+// naming a folder, each process also keeps its counts in a file of its own
+// there, brought up to date every 256 files.
+void saveCounts() {
+  const char* folder = std::getenv("FACETRACKER_FUZZ_COUNTS");
+  if (folder == nullptr) return;
+  const std::string path = std::string(folder) + "/fuzz_cascade-" + std::to_string(getpid());
+  if (FILE* file = std::fopen(path.c_str(), "w")) {
+    std::fprintf(file, "%ld %ld %ld %ld\n", counts.loads, counts.loaded, counts.detectionErrors,
+                 counts.withRecords);
+    std::fclose(file);
+  }
+}
+
 void printCounts() {
+  saveCounts();
   std::fprintf(stderr,
                "fuzz_cascade: %ld files, %ld loaded (detections: %ld refused by OpenCV, %ld with "
                "records), %ld not loaded\n",
@@ -218,5 +234,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(printed == "Could not load Haar cascade: " + session->cascadePath + "\n",
             "a cascade that failed to load did not print the failure line");
   }
+  if (counts.loads % 256 == 0) saveCounts();
   return 0;
 }

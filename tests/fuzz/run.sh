@@ -41,11 +41,12 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   cp "$here/corpus/$target/"* "$corpus/" 2>/dev/null || true
   log="$work/$target/log"
-  # Run from the scratch folder, so that nothing lands in the source tree.
+  # Run from the scratch folder, with temporary files there too, so that
+  # nothing lands in the source tree or stays behind after a crash.
   # -timeout: one input taking 10 s counts as a hang.
   start=$(date +%s)
   (cd "$work/$target" &&
-    "$binary" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    TMPDIR="$work/$target" "$binary" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$work/$target/" "$corpus" >"$log" 2>&1)
   status=$?
   elapsed=$(($(date +%s) - start))
