@@ -4,11 +4,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
 #include "ofDataPath.h"
+#include "ofxCvCascadeCheck.h"
 #include "ofGraphics.h"
 #include "ofLog.h"
 #include "ofxCvColorImage.h"
@@ -74,9 +74,10 @@ void ofxCvHaarFinder::loadClassifier(const std::string& fileName) {
   classifier_.reset();
   classifierFileName_ = fileName;
   const std::string path = ofToDataPath(fileName);
-  // A file that cannot be opened is not handed to OpenCV, which would add a
-  // log line of its own on standard error.
-  if (std::ifstream(path).is_open()) {
+  // OpenCV trusts cascade files: one that cannot be opened gets a log line
+  // of OpenCV's own, and a damaged one can crash it, at once or in a later
+  // detection. Only files that pass the check reach it.
+  if (ofxCvCascadeFileIsSafe(path)) {
     try {
       auto loaded = std::make_unique<cv::CascadeClassifier>();
       // load() returns false for a file that holds no cascade and throws for

@@ -27,6 +27,10 @@ const char* const kCascade = "haarcascade_frontalface_default.xml";
 const char* const kAlphaLine =
     "OF_ERROR: ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA ofImage\n";
 
+// An "opencv-haar-classifier" cascade from opencv-data.
+const char* const kOldFormatCascade =
+    "/usr/share/opencv4/haarcascades/haarcascade_licence_plate_rus_16stages.xml";
+
 std::string loadFailure(const std::string& path) {
   return "Could not load Haar cascade: " + path + "\n";
 }
@@ -349,6 +353,65 @@ TEST(HaarFinder, BadCascadeFilesLeaveNoClassifier) {
   }
   for (const std::string& file : files) unlink(file.c_str());
   rmdir(folder.c_str());
+}
+
+// Cascades that OpenCV itself loads without complaint and then crashes on,
+// while parsing or in every later detection: each is one small edit of a real
+// cascade. The finder refuses them with its load-failure line.
+TEST(HaarFinder, DamagedCascadesThatWouldCrashOpenCvAreRefused) {
+  char folderTemplate[] = "/tmp/finder-damaged-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(folderTemplate));
+  const std::string folder = folderTemplate;
+  const auto readFile = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const std::string current = readFile(photos::cascadePath());
+  const std::string older = readFile(kOldFormatCascade);
+  ASSERT_GT(older.size(), 1000u) << "opencv-data's older-layout cascade";
+
+  const struct {
+    const char* name;
+    const std::string* base;
+    std::string from, to;
+  } edits[] = {
+      {"cut just after an attribute's =", &current, "", ""},
+      {"feature index past the features", &current, "0 -1 0 -3.1511999666690826e-02", "0 -1 9999 -3.1511999666690826e-02"},
+      {"child index past the tree", &current, "0 -1 0 -3.1511999666690826e-02", "3 -1 0 -3.1511999666690826e-02"},
+      {"a leaf value missing", &current, "2.0875380039215088e+00 -2.2172100543975830e+00", "2.0875380039215088e+00"},
+      {"a word among the numbers", &current, "0 -1 0 -3.1511999666690826e-02", "0 -1 zero -3.1511999666690826e-02"},
+      {"rectangle outside the window", &current, "6 4 12 9 -1.", "16 4 12 9 -1."},
+      {"four rectangles in a feature", &current, "6 7 12 3 3.</_></rects>", "6 7 12 3 3.</_><_>0 0 1 1 1.</_><_>0 0 1 1 1.</_></rects>"},
+      {"older layout: a node pointing back at itself", &older, "<left_val>-9.5547717809677124e-001</left_val>", "<left_node>0</left_node>"},
+  };
+  const ofImage astronaut = photos::rgbImage(photos::loadRgb("astronaut.png"));
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    std::string content = *edit.base;
+    if (edit.from.empty()) {
+      content = content.substr(0, content.find("<cascade type_id=") + 17);
+    } else {
+      const size_t at = content.find(edit.from);
+      ASSERT_NE(at, std::string::npos);
+      content.replace(at, edit.from.size(), edit.to);
+    }
+    const std::string file = folder + "/damaged.xml";
+    std::ofstream(file, std::ios::binary) << content;
+    ofxCvHaarFinder finder;
+    EXPECT_EQ(loadFailure(file), stdoutOf([&] { finder.loadClassifier(file); }));
+    EXPECT_FALSE(finder.isClassifierLoaded());
+    EXPECT_EQ(0, finder.findHaarObjects(astronaut));
+    unlink(file.c_str());
+  }
+  rmdir(folder.c_str());
+}
+
+// The older layout, which OpenCV still reads, passes the same checks.
+TEST(HaarFinder, LoadsACascadeInTheOlderLayout) {
+  ofxCvHaarFinder finder;
+  EXPECT_EQ("", stdoutOf([&] { finder.loadClassifier(kOldFormatCascade); }));
+  EXPECT_TRUE(finder.isClassifierLoaded());
+  EXPECT_GE(finder.findHaarObjects(photos::rgbImage(photos::loadRgb("coffee_noface.png"))), 0);
 }
 
 TEST(HaarFinder, WithoutClassifierNothingRunsOrChanges) {
