@@ -5,7 +5,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= 2
 
-.PHONY: deps configure build run test test-release test-asan bench
+.PHONY: deps configure build run test test-release test-asan test-fuzz bench
 
 deps:
 	@scripts/install-deps
@@ -20,7 +20,7 @@ build: configure
 run: build
 	cd $(BUILD) && ./facetracker
 
-test: test-release test-asan
+test: test-release test-asan test-fuzz
 
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
