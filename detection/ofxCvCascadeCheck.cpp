@@ -39,15 +39,83 @@ bool readNumbers(const cv::FileNode& node, std::vector<double>& numbers) {
 
 bool isWhole(double v) { return std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e9; }
 
-// XML storages end with this tag; OpenCV's parser crashes on some files that
-// stop short of it.
-bool xmlLooksComplete(const std::string& text) {
-  const auto first = std::find_if_not(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
-  if (first == text.end() || *first != '<') return true;  // not XML: YAML or JSON
-  const std::string closing = "</opencv_storage>";
-  auto end = text.find_last_not_of(" \t\r\n");
-  return end != std::string::npos && end + 1 >= closing.size() &&
-         text.compare(end + 1 - closing.size(), closing.size(), closing) == 0;
+bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == ':'; }
+bool isNameChar(char c) {
+  return isNameStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.';
+}
+
+// Whether XML text is well formed as far as OpenCV's storage parser cares:
+// no NUL bytes, comments and declarations closed, every attribute value
+// quoted, every element closed in order, and something after the last tag
+// only if it is white space. OpenCV's parser reads past the end of text that
+// stops inside a tag (or at a NUL) and crashes.
+bool xmlIsWellFormed(const std::string& text) {
+  if (text.find('\0') != std::string::npos) return false;
+  std::vector<std::string> open;
+  bool sawElement = false;
+  size_t i = 0;
+  const auto skipSpace = [&] {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  };
+  const auto readName = [&](std::string& name) {
+    const size_t start = i;
+    if (i >= text.size() || !isNameStart(text[i])) return false;
+    while (i < text.size() && isNameChar(text[i])) ++i;
+    name = text.substr(start, i - start);
+    return true;
+  };
+  while ((i = text.find('<', i)) != std::string::npos) {
+    if (text.compare(i, 4, "<!--") == 0 || text.compare(i, 2, "<?") == 0) {
+      const std::string closing = text[i + 1] == '!' ? "-->" : "?>";
+      const size_t end = text.find(closing, i + 2);
+      if (end == std::string::npos) return false;
+      i = end + closing.size();
+      continue;
+    }
+    ++i;
+    std::string name;
+    if (i < text.size() && text[i] == '/') {
+      ++i;
+      if (!readName(name) || open.empty() || open.back() != name) return false;
+      open.pop_back();
+      skipSpace();
+      if (i >= text.size() || text[i] != '>') return false;
+      ++i;
+      continue;
+    }
+    if (!readName(name)) return false;
+    sawElement = true;
+    for (;;) {
+      skipSpace();
+      if (i >= text.size()) return false;
+      if (text[i] == '>') {
+        open.push_back(name);
+        ++i;
+        break;
+      }
+      if (text.compare(i, 2, "/>") == 0) {
+        i += 2;
+        break;
+      }
+      std::string attribute;
+      if (!readName(attribute)) return false;
+      skipSpace();
+      if (i >= text.size() || text[i] != '=') return false;
+      ++i;
+      skipSpace();
+      if (i >= text.size() || (text[i] != '"' && text[i] != '\'')) return false;
+      const size_t end = text.find(text[i], i + 1);
+      if (end == std::string::npos) return false;
+      i = end + 1;
+    }
+  }
+  return sawElement && open.empty();
+}
+
+bool isXml(const std::string& text) {
+  const auto first = std::find_if_not(text.begin(), text.end(),
+                                      [](unsigned char c) { return std::isspace(c); });
+  return first != text.end() && *first == '<';
 }
 
 struct Window {
@@ -205,7 +273,9 @@ bool readWholeFile(const std::string& path, std::string& text) {
 
 bool ofxCvCascadeFileIsSafe(const std::string& path) {
   std::string text;
-  if (!readWholeFile(path, text) || !xmlLooksComplete(text)) return false;
+  if (!readWholeFile(path, text)) return false;
+  // YAML and JSON storages go to OpenCV's other parsers as they are.
+  if (isXml(text) && !xmlIsWellFormed(text)) return false;
   try {
     cv::FileStorage storage(text, cv::FileStorage::READ | cv::FileStorage::MEMORY);
     if (!storage.isOpened()) return false;

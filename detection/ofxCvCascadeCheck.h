@@ -3,13 +3,13 @@
 #include <string>
 
 // Whether a cascade file can be handed to OpenCV's CascadeClassifier without
-// harm. OpenCV trusts the file: an XML storage cut short right after an
-// attribute's "=" crashes its parser, and a cascade whose indices or
+// harm. OpenCV trusts the file: an XML storage that stops (or holds a NUL)
+// right after an attribute's "=" crashes its parser, and a cascade whose indices or
 // rectangles point outside its own tables loads fine and then reads out of
 // bounds (or loops forever) in every detection.
 //
-// True when the file is a storage (an XML one complete to its closing tag)
-// whose first node, the one OpenCV reads, is a cascade that keeps within its
+// True when the file is a storage (an XML one well formed: closed comments,
+// quoted attributes, balanced elements, no NUL bytes) whose first node, the one OpenCV reads, is a cascade that keeps within its
 // bounds, in either layout OpenCV reads: the current one (HAAR or LBP
 // features) or the older "opencv-haar-classifier" one, which OpenCV converts:
 //   - every number list holds numbers only;

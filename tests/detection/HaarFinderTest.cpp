@@ -376,6 +376,8 @@ TEST(HaarFinder, DamagedCascadesThatWouldCrashOpenCvAreRefused) {
     std::string from, to;
   } edits[] = {
       {"cut just after an attribute's =", &current, "", ""},
+      {"NUL bytes where an attribute's value starts", &current, "<cascade type_id=\"",
+       std::string("<cascade type_id=\0\0\0\0\"", 22)},
       {"feature index past the features", &current, "0 -1 0 -3.1511999666690826e-02", "0 -1 9999 -3.1511999666690826e-02"},
       {"child index past the tree", &current, "0 -1 0 -3.1511999666690826e-02", "3 -1 0 -3.1511999666690826e-02"},
       {"a leaf value missing", &current, "2.0875380039215088e+00 -2.2172100543975830e+00", "2.0875380039215088e+00"},
