@@ -7,6 +7,7 @@
 //   build/bench/bench_report_latency --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include <GL/gl.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
@@ -37,6 +38,9 @@ void BM_FrameToThirdDatagram(benchmark::State& state) {
   int reads = 1;
   for (auto _ : state) {
     state.PauseTiming();
+    // The previous frame is rendered, as the buffer swap that ends every
+    // display pass leaves it before the next update.
+    glFinish();
     script->push(photo());
     script->waitForReads(++reads);  // the frame waits in the grabber
     state.ResumeTiming();
