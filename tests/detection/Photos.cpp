@@ -28,12 +28,17 @@ cv::Mat toGray(const cv::Mat& rgb) {
   return gray;
 }
 
-ofImage rgbImage(const cv::Mat& rgb) {
-  const cv::Mat packed = rgb.clone();
+namespace {
+// clone() packs the rows, as setFromPixels expects.
+ofImage packedImage(const cv::Mat& pixels, ofImageType type) {
+  const cv::Mat packed = pixels.clone();
   ofImage image;
-  image.setFromPixels(packed.data, packed.cols, packed.rows, OF_IMAGE_COLOR, true);
+  image.setFromPixels(packed.data, packed.cols, packed.rows, type, true);
   return image;
 }
+}  // namespace
+
+ofImage rgbImage(const cv::Mat& rgb) { return packedImage(rgb, OF_IMAGE_COLOR); }
 
 ofImage bgrImage(const cv::Mat& rgb) {
   cv::Mat bgr;
@@ -43,12 +48,7 @@ ofImage bgrImage(const cv::Mat& rgb) {
   return image;
 }
 
-ofImage grayImage(const cv::Mat& gray) {
-  const cv::Mat packed = gray.clone();
-  ofImage image;
-  image.setFromPixels(packed.data, packed.cols, packed.rows, OF_IMAGE_GRAYSCALE, true);
-  return image;
-}
+ofImage grayImage(const cv::Mat& gray) { return packedImage(gray, OF_IMAGE_GRAYSCALE); }
 
 ofxCvGrayscaleImage cvGrayImage(const cv::Mat& gray) {
   const cv::Mat packed = gray.clone();
