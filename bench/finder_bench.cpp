@@ -88,20 +88,16 @@ void BM_BareOpenCv(benchmark::State& state) {
 }
 
 // Real time: with 2 threads, OpenCV's workers do part of the work.
-BENCHMARK(BM_Finder)
-    ->ArgName("cv_threads")
-    ->Arg(1)
-    ->Arg(2)
-    ->Iterations(kFramesPerRun)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareOpenCv)
-    ->ArgName("cv_threads")
-    ->Arg(1)
-    ->Arg(2)
-    ->Iterations(kFramesPerRun)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+void onOneAndTwoThreads(benchmark::internal::Benchmark* b) {
+  b->ArgName("cv_threads")
+      ->Arg(1)
+      ->Arg(2)
+      ->Iterations(kFramesPerRun)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_Finder)->Apply(onOneAndTwoThreads);
+BENCHMARK(BM_BareOpenCv)->Apply(onOneAndTwoThreads);
 
 }  // namespace
 
