@@ -271,18 +271,26 @@ bool readWholeFile(const std::string& path, std::string& text) {
 
 }  // namespace
 
-bool ofxCvCascadeFileIsSafe(const std::string& path) {
+std::unique_ptr<cv::CascadeClassifier> ofxCvLoadCheckedCascade(const std::string& path) {
   std::string text;
-  if (!readWholeFile(path, text)) return false;
+  if (!readWholeFile(path, text)) return nullptr;
   // YAML and JSON storages go to OpenCV's other parsers as they are.
-  if (isXml(text) && !xmlIsWellFormed(text)) return false;
+  if (isXml(text) && !xmlIsWellFormed(text)) return nullptr;
   try {
     cv::FileStorage storage(text, cv::FileStorage::READ | cv::FileStorage::MEMORY);
-    if (!storage.isOpened()) return false;
+    if (!storage.isOpened()) return nullptr;
     // The node OpenCV reads the cascade from, whatever its name.
     const cv::FileNode cascade = storage.getFirstTopLevelNode();
-    return cascade.isMap() && (cascade["size"].empty() ? cascadeIsSafe(cascade) : oldCascadeIsSafe(cascade));
+    if (!cascade.isMap()) return nullptr;
+    auto classifier = std::make_unique<cv::CascadeClassifier>();
+    if (cascade["size"].empty()) {
+      if (!cascadeIsSafe(cascade) || !classifier->read(cascade)) return nullptr;
+    } else {
+      if (!oldCascadeIsSafe(cascade) || !classifier->load(path)) return nullptr;
+    }
+    if (classifier->empty()) return nullptr;
+    return classifier;
   } catch (const cv::Exception&) {
-    return false;
+    return nullptr;
   }
 }

@@ -1,17 +1,21 @@
 #pragma once
 
+#include <memory>
+#include <opencv2/objdetect.hpp>
 #include <string>
 
-// Whether a cascade file can be handed to OpenCV's CascadeClassifier without
-// harm. OpenCV trusts the file: an XML storage that stops (or holds a NUL)
-// right after an attribute's "=" crashes its parser, and a cascade whose indices or
-// rectangles point outside its own tables loads fine and then reads out of
-// bounds (or loops forever) in every detection.
+// Loads a cascade file into a classifier, but only a file that OpenCV's
+// CascadeClassifier can take without harm. OpenCV trusts the file: an XML
+// storage that stops (or holds a NUL) right after an attribute's "=" crashes
+// its parser, and a cascade whose indices or rectangles point outside its own
+// tables loads fine and then reads out of bounds (or loops forever) in every
+// detection.
 //
-// True when the file is a storage (an XML one well formed: closed comments,
-// quoted attributes, balanced elements, no NUL bytes) whose first node, the one OpenCV reads, is a cascade that keeps within its
-// bounds, in either layout OpenCV reads: the current one (HAAR or LBP
-// features) or the older "opencv-haar-classifier" one, which OpenCV converts:
+// Safe means: the file is a storage (an XML one well formed: closed comments,
+// quoted attributes, balanced elements, no NUL bytes) whose first node, the
+// one OpenCV reads, is a cascade that keeps within its bounds, in either
+// layout OpenCV reads: the current one (HAAR or LBP features) or the older
+// "opencv-haar-classifier" one, which OpenCV converts:
 //   - every number list holds numbers only;
 //   - each tree's nodes come whole, its leaves number one more than its
 //     nodes, and each child names a leaf or a later node of the same tree
@@ -19,5 +23,11 @@
 //   - every feature index names a feature;
 //   - every feature rectangle lies inside the detection window, HAAR features
 //     having one to three rectangles of five numbers.
-// False for anything else, an unreadable file included.
-bool ofxCvCascadeFileIsSafe(const std::string& path);
+//
+// The file is read and parsed once; the classifier is built from the storage
+// that was checked. The older layout is the exception: OpenCV converts it
+// only from the file, which it then reads again.
+//
+// Null for an unsafe or unreadable file, and for a safe one that OpenCV still
+// refuses. Lets nothing of OpenCV's through.
+std::unique_ptr<cv::CascadeClassifier> ofxCvLoadCheckedCascade(const std::string& path);

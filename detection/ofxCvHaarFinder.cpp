@@ -74,18 +74,9 @@ void ofxCvHaarFinder::loadClassifier(const std::string& fileName) {
   classifier_.reset();
   classifierFileName_ = fileName;
   const std::string path = ofToDataPath(fileName);
-  // OpenCV trusts cascade files: one that cannot be opened gets a log line
-  // of OpenCV's own, and a damaged one can crash it, at once or in a later
-  // detection. Only files that pass the check reach it.
-  if (ofxCvCascadeFileIsSafe(path)) {
-    try {
-      auto loaded = std::make_unique<cv::CascadeClassifier>();
-      // load() returns false for a file that holds no cascade and throws for
-      // one that OpenCV cannot parse (empty, truncated, not XML).
-      if (loaded->load(path) && !loaded->empty()) classifier_ = std::move(loaded);
-    } catch (const cv::Exception&) {
-    }
-  }
+  // Never OpenCV's own load: it logs a line of its own for a missing file,
+  // and a damaged file can crash it.
+  classifier_ = ofxCvLoadCheckedCascade(path);
   if (!classifier_) {
     // Straight to standard output, not through the logger: this line is
     // printed whatever the log level.
