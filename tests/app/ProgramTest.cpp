@@ -1,6 +1,6 @@
 // The real programs as users run them: facetracker on a machine without a
 // camera and facetracker-replay on a recording, each under its own Xvfb, with
-// the face report received on 127.0.0.1:12345.
+// the face report received on 127.0.0.1:12345 of a network of the test's own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,8 @@
 #include <regex>
 #include <sstream>
 
+#include "OscReport.h"
+#include "PrivateNetwork.h"
 #include "UdpReceiver.h"
 #include "XProgram.h"
 #include "ofImage.h"
@@ -20,7 +22,9 @@ using namespace std::chrono_literals;
 using testsupport::RgbImage;
 using testsupport::UdpReceiver;
 using testsupport::XProgram;
-using Bytes = std::vector<uint8_t>;
+using testsupport::Bytes;
+using testsupport::Report;
+using testsupport::reportsOf;
 
 namespace {
 
@@ -45,39 +49,6 @@ const Bytes restingY = {0x23, 0x62, 0x75, 0x6E, 0x64, 0x6C, 0x65, 0x00, 0, 0, 0,
 const Bytes restingSize = {0x23, 0x62, 0x75, 0x6E, 0x64, 0x6C, 0x65, 0x00, 0, 0, 0, 0, 0, 0,
                            0, 1, 0, 0, 0, 20, '/', 'f', 'a', 'c', 'e', '/', 's', 'i',
                            'z', 'e', 0, 0, ',', 'f', 0, 0, 0x3E, 0xA0, 0x00, 0x00};
-
-std::string addressOf(const Bytes& datagram) {
-  return datagram.size() > 20 ? std::string(reinterpret_cast<const char*>(&datagram[20])) : "";
-}
-
-float valueOf(const Bytes& datagram) {
-  const size_t n = datagram.size();
-  const uint32_t bits = uint32_t(datagram[n - 4]) << 24 | uint32_t(datagram[n - 3]) << 16 |
-                        uint32_t(datagram[n - 2]) << 8 | datagram[n - 1];
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-struct Report {
-  float x, y, size;
-  bool operator==(const Report& o) const { return x == o.x && y == o.y && size == o.size; }
-};
-
-// Datagrams in threes, checking that every three come as x, y, size.
-std::vector<Report> reportsOf(const std::vector<Bytes>& datagrams) {
-  std::vector<Report> reports;
-  size_t i = 0;
-  // A listener may join in the middle of a report: skip to the next "/face/x".
-  while (i < datagrams.size() && addressOf(datagrams[i]) != "/face/x") ++i;
-  for (; i + 2 < datagrams.size(); i += 3) {
-    EXPECT_EQ(addressOf(datagrams[i]), "/face/x");
-    EXPECT_EQ(addressOf(datagrams[i + 1]), "/face/y");
-    EXPECT_EQ(addressOf(datagrams[i + 2]), "/face/size");
-    reports.push_back({valueOf(datagrams[i]), valueOf(datagrams[i + 1]), valueOf(datagrams[i + 2])});
-  }
-  return reports;
-}
 
 void endWithEscape(XProgram& program) {
   program.pressKey("Escape");

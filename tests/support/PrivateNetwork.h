@@ -1,0 +1,15 @@
+#pragma once
+
+namespace testsupport {
+
+// Moves this process into a network namespace of its own with only the
+// loopback interface, up. Every process it starts afterwards shares it, so a
+// program under test and the test's receivers meet on 127.0.0.1 where no other
+// program on the machine can send to their ports or take them.
+//
+// Call before any thread starts (a namespace belongs to the calling thread).
+// Needs root (CAP_SYS_ADMIN); returns false, leaving the network as it was,
+// when that is refused.
+bool enterPrivateNetwork();
+
+}  // namespace testsupport
