@@ -9,6 +9,7 @@
 #include "ofVideoGrabber.h"
 #include "ofxCvHaarFinder.h"
 #include "ofxOscSender.h"
+#include "TrackerOptions.h"
 
 // The face tracker. Every new camera frame goes through the Haar finder;
 // every draw shows the picture at twice its size, outlines the faces, accepts
@@ -24,9 +25,14 @@
 // drives the object.
 class testApp : public ofBaseApp {
  public:
+  // The user's choices; the defaults are the built-in behaviour.
+  explicit testApp(const TrackerOptions& options = TrackerOptions()) : options(options) {}
+
   void setup() override;
   void update() override;
   void draw() override;
+
+  const TrackerOptions options;
 
   // The size the camera is opened at and every finder input has.
   const int32_t camWidth = 320;
