@@ -12,7 +12,10 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <linux/videodev2.h>
+
 #include "EmulatedCameras.h"
+#include "EmulatedFrames.h"
 #include "ofCameraSource.h"
 
 using namespace std::chrono_literals;
@@ -103,6 +106,12 @@ TEST_P(Formats, FramesAreThePicturesInOrderAtTheCamerasPaceAndQuality) {
     } else {
       EXPECT_GT(cv::PSNR(frames[i], source), 30.0) << "frame " << i;
     }
+    // Exactly what a test can work out for a program's camera picture.
+    const uint32_t fourcc = format == "YUYV" ? V4L2_PIX_FMT_YUYV : V4L2_PIX_FMT_MJPEG;
+    const cv::Mat expected = testsupport::decodeAsOpenCvDoes(
+        testsupport::encodeForCamera(testsupport::scaleForCamera(cv::imread(photos[d.picture]), 320, 240), fourcc),
+        fourcc, 320, 240);
+    EXPECT_EQ(cv::norm(frames[i], expected, cv::NORM_INF), 0.0) << "frame " << i;
     // The buffer's capture time reaches the reader, a frame period apart.
     if (i > 0) {
       EXPECT_NEAR(stamps[i] - stamps[i - 1], 1000.0 / 30 * (d.sequence - delivered[i - 1].sequence), 0.01);

@@ -1,5 +1,7 @@
 #include "EmulatedCamera.h"
 
+#include "EmulatedFrames.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,7 +19,6 @@ namespace testsupport {
 namespace {
 
 constexpr uint32_t kMaxBuffers = 32;
-constexpr int kJpegQuality = 90;
 
 int64_t monotonicNs() {
   timespec now{};
@@ -33,38 +34,6 @@ std::string fourccText(uint32_t fourcc) {
 void copyName(uint8_t* field, size_t size, const std::string& text) {
   std::memset(field, 0, size);
   std::memcpy(field, text.data(), std::min(text.size(), size - 1));
-}
-
-// ITU-R BT.601 studio range, as uvcvideo cameras send and OpenCV reads it:
-// luma of each pixel, chroma averaged over each pair.
-std::vector<uint8_t> toYuyv(const cv::Mat& bgr) {
-  std::vector<uint8_t> out(static_cast<size_t>(bgr.cols) * bgr.rows * 2);
-  auto clamp = [](double v) { return static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); };
-  uint8_t* o = out.data();
-  for (int y = 0; y < bgr.rows; ++y) {
-    const uint8_t* p = bgr.ptr<uint8_t>(y);
-    for (int x = 0; x < bgr.cols; x += 2, p += 6, o += 4) {
-      double luma[2], cb = 0, cr = 0;
-      for (int i = 0; i < 2; ++i) {
-        const double b = p[3 * i], g = p[3 * i + 1], r = p[3 * i + 2];
-        luma[i] = 16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255;
-        cb += 128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255;
-        cr += 128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255;
-      }
-      o[0] = clamp(luma[0]);
-      o[1] = clamp(cb / 2);
-      o[2] = clamp(luma[1]);
-      o[3] = clamp(cr / 2);
-    }
-  }
-  return out;
-}
-
-std::vector<uint8_t> encode(const cv::Mat& bgr, uint32_t fourcc) {
-  if (fourcc == V4L2_PIX_FMT_YUYV) return toYuyv(bgr);
-  std::vector<uint8_t> jpeg;
-  cv::imencode(".jpg", bgr, jpeg, {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
-  return jpeg;
 }
 
 void paintStamp(cv::Mat& bgr, uint64_t sequence) {
@@ -101,10 +70,15 @@ void EmulatedEventLog::line(const std::string& text) const {
 
 EmulatedNode::EmulatedNode(std::string path, EmulatedNodeSettings settings, const EmulatedEventLog& log)
     : path_(std::move(path)), settings_(std::move(settings)), log_(log) {
+  std::map<std::string, cv::Mat> loaded;
   for (const auto& file : settings_.pictures) {
-    cv::Mat picture = cv::imread(file, cv::IMREAD_COLOR);
-    if (!picture.empty()) pictures_.push_back(picture);
-    else log_.line("unreadable " + file);
+    auto& picture = loaded[file];
+    if (picture.empty()) picture = cv::imread(file, cv::IMREAD_COLOR);
+    if (!picture.empty()) {
+      pictures_.push_back(picture);  // shares the pixels
+    } else {
+      log_.line("unreadable " + file);
+    }
   }
   if (pictures_.empty()) pictures_.push_back(cv::Mat(480, 640, CV_8UC3, cv::Scalar(128, 128, 128)));
 }
@@ -121,10 +95,7 @@ const std::vector<cv::Mat>& EmulatedNode::picturesAt(uint32_t width, uint32_t he
   auto& scaled = scaled_[{width, height}];
   if (scaled.empty()) {
     for (const auto& picture : pictures_) {
-      cv::Mat out;
-      cv::resize(picture, out, cv::Size(static_cast<int>(width), static_cast<int>(height)), 0, 0,
-                 cv::INTER_AREA);
-      scaled.push_back(out);
+      scaled.push_back(scaleForCamera(picture, width, height));
     }
   }
   return scaled;
@@ -136,10 +107,10 @@ std::vector<uint8_t> EmulatedNode::frame(uint32_t fourcc, uint32_t width, uint32
   if (settings_.stamp) {
     cv::Mat stamped = bgr.clone();
     paintStamp(stamped, sequence);
-    return encode(stamped, fourcc);
+    return encodeForCamera(stamped, fourcc);
   }
   auto& cached = encoded_[{fourcc, width, height, picture}];
-  if (cached.empty()) cached = encode(bgr, fourcc);
+  if (cached.empty()) cached = encodeForCamera(bgr, fourcc);
   return cached;
 }
 
@@ -152,6 +123,7 @@ EmulatedHandle::EmulatedHandle(EmulatedNode& node, int timerFd)
 
 EmulatedHandle::~EmulatedHandle() {
   freeBuffers();
+  node_.log().line("closed " + node_.path());
   syscall(SYS_close, timerFd_);
 }
 

@@ -25,7 +25,17 @@ bool parseField(const std::string& key, const std::string& value, EmulatedNodeSe
                 std::string& error) {
   uint64_t number = 0;
   if (key == "pictures") {
-    node.pictures = split(value, ',');
+    node.pictures.clear();
+    for (const auto& item : split(value, ',')) {
+      // FILE*N: the picture for N frames in a row.
+      const auto star = item.rfind('*');
+      uint64_t times = 1;
+      if (star != std::string::npos && (!parseNumber(item.substr(star + 1), times) || times == 0 || times > 100000)) {
+        error = "bad repeat " + item;
+        return false;
+      }
+      node.pictures.insert(node.pictures.end(), times, item.substr(0, star));
+    }
   } else if (key == "formats") {
     node.formats.clear();
     for (const auto& f : split(value, ',')) {

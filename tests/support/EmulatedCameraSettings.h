@@ -17,8 +17,9 @@ namespace testsupport {
 //   capture pictures=a.png,b.png formats=YUYV,MJPG sizes=640x480,320x240
 //           fps=30 busy=open|stream unplug=N slow=MS card=Name stamp
 //
-//   pictures  PNG (any size, scaled to the format's) shown in turn, looped;
-//             default a mid-grey picture
+//   pictures  PNG (any size, scaled to the format's) shown in turn, one a
+//             frame, looped; FILE*N shows it for N frames; default a mid-grey
+//             picture
 //   formats   pixel formats offered, the first being the default
 //   sizes     frame sizes offered for every format
 //   fps       frames per second (the only interval offered)
@@ -34,7 +35,7 @@ namespace testsupport {
 //             (see stampedSequence)
 //
 // EMULATED_V4L2_LOG names a file that receives one line per event:
-//   "open /dev/videoN" | "refused /dev/videoN ERRNO" | "streaming /dev/videoN
+//   "open /dev/videoN" | "closed /dev/videoN" | "refused /dev/videoN ERRNO" | "streaming /dev/videoN
 //   FOURCC WxH" | "frame /dev/videoN SEQUENCE PICTURE CAPTURE_NS" |
 //   "unplugged /dev/videoN"
 // where CAPTURE_NS is the frame's buffer timestamp (CLOCK_MONOTONIC, ns).
