@@ -362,7 +362,8 @@ int EmulatedHandle::dequeueBuffer(v4l2_buffer& buffer) {
   b.state = BufferState::withApp;
   describe(index, buffer);
   node_.log().line("frame " + node_.path() + " " + std::to_string(b.sequence) + " " +
-                   std::to_string(node_.pictureOf(b.sequence)) + " " + std::to_string(b.timestampNs));
+                   std::to_string(node_.pictureOf(b.sequence)) + " " + std::to_string(b.timestampNs) + " " +
+                   std::to_string(monotonicNs()));
   node_.countDelivered();
   rearm();
   return 0;

@@ -36,9 +36,10 @@ namespace testsupport {
 //
 // EMULATED_V4L2_LOG names a file that receives one line per event:
 //   "open /dev/videoN" | "closed /dev/videoN" | "refused /dev/videoN ERRNO" | "streaming /dev/videoN
-//   FOURCC WxH" | "frame /dev/videoN SEQUENCE PICTURE CAPTURE_NS" |
+//   FOURCC WxH" | "frame /dev/videoN SEQUENCE PICTURE CAPTURE_NS DEQUEUE_NS" |
 //   "unplugged /dev/videoN"
-// where CAPTURE_NS is the frame's buffer timestamp (CLOCK_MONOTONIC, ns).
+// where CAPTURE_NS is the frame's buffer timestamp and DEQUEUE_NS the time
+// the reader dequeued it (CLOCK_MONOTONIC, ns).
 // EMULATED_V4L2_TRACE=1 prints every ioctl on a node, with its result, on
 // standard error.
 struct EmulatedNodeSettings {

@@ -55,7 +55,7 @@ std::vector<EmulatedFrame> EmulatedCameraLog::frames() const {
     std::istringstream words(line);
     std::string kind;
     EmulatedFrame frame{};
-    if (words >> kind && kind == "frame" && words >> frame.node >> frame.sequence >> frame.picture >> frame.captureNs) {
+    if (words >> kind && kind == "frame" && words >> frame.node >> frame.sequence >> frame.picture >> frame.captureNs >> frame.dequeuedNs) {
       frames.push_back(frame);
     }
   }

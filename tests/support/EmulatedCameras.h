@@ -25,6 +25,7 @@ struct EmulatedFrame {
   uint64_t sequence;
   size_t picture;      // index into the node's pictures
   int64_t captureNs;   // the buffer's timestamp, CLOCK_MONOTONIC
+  int64_t dequeuedNs;  // when the reader dequeued it, CLOCK_MONOTONIC
 };
 
 // The event log of EMULATED_V4L2_LOG: a fresh file, removed when done.
