@@ -1,7 +1,5 @@
 #include "EmulatedCamera.h"
 
-#include "EmulatedFrames.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +11,8 @@
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "EmulatedFrames.h"
 
 namespace testsupport {
 

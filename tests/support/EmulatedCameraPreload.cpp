@@ -5,6 +5,10 @@
 // video nodes. Everything else passes through to the C library. Without
 // EMULATED_V4L2 in the environment the library changes nothing.
 //
+// The /dev listing handed out by opendir supports readdir and closedir only
+// (not dirfd, telldir, seekdir or rewinddir). stat and access on the nodes
+// are not emulated: neither the kit nor OpenCV's backend calls them.
+//
 // The settings are read when /dev/videoN is opened or /dev listed; a process
 // that changes EMULATED_V4L2 while none of the nodes is open gets a new set of
 // freshly plugged-in cameras.
