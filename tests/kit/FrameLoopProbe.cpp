@@ -28,6 +28,13 @@ void logLine(const char* format, ...) {
   std::fflush(stdout);
 }
 
+// Made while the loop runs, as a library's lazily created registry is (OpenCV
+// makes its codec registry on first use): exit() destroys it before the
+// at-exit handlers registered earlier run.
+struct RunTimeStatic {
+  ~RunTimeStatic() { logLine("run-time static destroyed"); }
+};
+
 class ProbeApp : public ofBaseApp {
  public:
   ~ProbeApp() override { logLine("destructor"); }
@@ -39,7 +46,11 @@ class ProbeApp : public ofBaseApp {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   }
   void update() override {
-    if (updates_++ == 0) logLine("update");
+    if (updates_++ == 0) {
+      logLine("update");
+      static const RunTimeStatic registry;
+      (void)registry;
+    }
   }
   void draw() override {
     if (ofGetFrameNum() == 0) logLine("first draw mouse %d %d", mouseX, mouseY);

@@ -56,7 +56,10 @@ TEST_F(FrameLoop, EscapeCallsKeyHookThenExitHookThenDestructorOnceAndExitsZero) 
   EXPECT_EQ(countOf(lines, "destructor"), 1);
   EXPECT_LT(indexOf(lines, "keyPressed 27"), indexOf(lines, "exit"));
   EXPECT_LT(indexOf(lines, "exit"), indexOf(lines, "destructor"));
-  EXPECT_EQ(lines.back(), "destructor");
+  // The app (and any thread it owns) is gone before exit() destroys what
+  // the program made while running.
+  EXPECT_LT(indexOf(lines, "destructor"), indexOf(lines, "run-time static destroyed"));
+  EXPECT_EQ(lines.back(), "run-time static destroyed");
   // The loop's own farewell is a verbose message, below the log threshold.
   EXPECT_EQ(probe_->process().standardOutput().find("OF_"), std::string::npos);
 }
@@ -68,6 +71,7 @@ TEST_F(FrameLoop, CloseRequestFromTheWindowManagerEndsTheSameWay) {
   EXPECT_EQ(countOf(lines, "exit"), 1);
   EXPECT_EQ(countOf(lines, "destructor"), 1);
   EXPECT_LT(indexOf(lines, "exit"), indexOf(lines, "destructor"));
+  EXPECT_LT(indexOf(lines, "destructor"), indexOf(lines, "run-time static destroyed"));
   EXPECT_EQ(countOf(lines, "keyPressed 27"), 0);
 }
 
