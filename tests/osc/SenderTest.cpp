@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <osc/OscOutboundPacketStream.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -290,6 +294,32 @@ TEST_F(OscSender, PortOutsideSixteenBitsIsRejected) {
   }
 }
 
+// A broadcast destination, where allowed, reaches a listener bound to any
+// address of this host on the port (loopback's broadcast address here).
+TEST_F(OscSender, BroadcastAddressIsReachedWhenAllowed) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  socklen_t length = sizeof any;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&any), &length);
+  const int port = ntohs(any.sin_port);
+
+  EXPECT_THROW(sender.openTarget("127.255.255.255", port), std::runtime_error) << "refused by default";
+  sender.openTarget("127.255.255.255", port, ofxOscSender::Broadcast::allowed);
+  ASSERT_TRUE(sender.isOpen());
+  sender.transmitMessage(floatMessage("/face/x", 0.25f));
+  pollfd ready{fd, POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 5000), 1) << "no broadcast datagram arrived";
+  char data[64];
+  const ssize_t n = recv(fd, data, sizeof data, 0);
+  close(fd);
+  EXPECT_EQ(hex(Bytes(data, static_cast<size_t>(std::max<ssize_t>(n, 0)))),
+            hex("#bundle\0" "\0\0\0\0\0\0\0\1" "\0\0\0\x10" "/face/x\0" ",f\0\0" "\x3e\x80\0\0"s));
+}
+
 // The lookup gives 0.0.0.0, which Linux delivers to this host.
 TEST_F(OscSender, NameThatDoesNotResolveConnectsToTheAnyAddress) {
   sender.openTarget("no-such-host.invalid", receiver.port());
@@ -391,14 +421,15 @@ TEST_F(OscSender, SendingWithNoOneListeningIsIgnored) {
   EXPECT_EQ(GetCapturedStderr(), "");
   EXPECT_TRUE(sender.isOpen());
 
-  // A listener that starts late receives from the same socket (the first
-  // send may still carry the last refusal away).
+  // A listener that starts late receives from the same socket, and the
+  // refusals before it cost nothing: both datagrams arrive.
   late.emplace(port);
   sender.transmitMessage(floatMessage("/face/x", 0.0f));
   sender.transmitMessage(floatMessage("/face/size", 0.5f));
   const auto datagrams = late->drain(200ms);
-  ASSERT_FALSE(datagrams.empty());
-  EXPECT_EQ(datagrams.back().size(), 40u);
+  ASSERT_EQ(datagrams.size(), 2u);
+  EXPECT_EQ(datagrams[0].size(), 36u);
+  EXPECT_EQ(datagrams[1].size(), 40u);
 }
 
 }  // namespace
