@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <dirent.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <osc/OscOutboundPacketStream.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -297,26 +293,13 @@ TEST_F(OscSender, PortOutsideSixteenBitsIsRejected) {
 // A broadcast destination, where allowed, reaches a listener bound to any
 // address of this host on the port (loopback's broadcast address here).
 TEST_F(OscSender, BroadcastAddressIsReachedWhenAllowed) {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in any{};
-  any.sin_family = AF_INET;
-  any.sin_addr.s_addr = htonl(INADDR_ANY);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
-  socklen_t length = sizeof any;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&any), &length);
-  const int port = ntohs(any.sin_port);
-
-  EXPECT_THROW(sender.openTarget("127.255.255.255", port), std::runtime_error) << "refused by default";
-  sender.openTarget("127.255.255.255", port, ofxOscSender::Broadcast::allowed);
+  testsupport::UdpReceiver anyAddress(0, testsupport::UdpReceiver::Bind::anyAddress);
+  EXPECT_THROW(sender.openTarget("127.255.255.255", anyAddress.port()), std::runtime_error)
+      << "refused by default";
+  sender.openTarget("127.255.255.255", anyAddress.port(), ofxOscSender::Broadcast::allowed);
   ASSERT_TRUE(sender.isOpen());
   sender.transmitMessage(floatMessage("/face/x", 0.25f));
-  pollfd ready{fd, POLLIN, 0};
-  ASSERT_EQ(poll(&ready, 1, 5000), 1) << "no broadcast datagram arrived";
-  char data[64];
-  const ssize_t n = recv(fd, data, sizeof data, 0);
-  close(fd);
-  EXPECT_EQ(hex(Bytes(data, static_cast<size_t>(std::max<ssize_t>(n, 0)))),
+  EXPECT_EQ(hex(receiveFrom(anyAddress)),
             hex("#bundle\0" "\0\0\0\0\0\0\0\1" "\0\0\0\x10" "/face/x\0" ",f\0\0" "\x3e\x80\0\0"s));
 }
 
