@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -68,17 +69,20 @@ std::string inQuotes(const std::string& text) { return "'" + text + "'"; }
 std::string setCamera(Invocation& call, const std::string& value) {
   TrackerOptions& options = call.options;
   if (!value.empty() && value[0] == '/') {
+    const auto devices = ofListCaptureDevices();
+    const auto listed = [&](const std::string& path) {
+      return std::any_of(devices.begin(), devices.end(), [&](const ofCaptureDevice& d) { return d.path == path; });
+    };
     std::error_code ignored;
-    if (!std::filesystem::exists(value, ignored)) return "no such device";
-    // Compared as canonical paths, so that /dev/v4l/by-id/... names work.
-    const auto node = std::filesystem::canonical(value, ignored);
-    for (const auto& device : ofListCaptureDevices()) {
-      if (std::filesystem::canonical(device.path, ignored) == node) {
-        options.cameraPath = value;
-        return "";
+    if (!listed(value)) {
+      if (!std::filesystem::exists(value, ignored)) return "no such device";
+      // A link such as /dev/v4l/by-id/... names a listed node.
+      if (!listed(std::filesystem::canonical(value, ignored).string())) {
+        return "not a capture device (see --list-cameras)";
       }
     }
-    return "not a capture device (see --list-cameras)";
+    options.cameraPath = value;
+    return "";
   }
   int64_t index = 0;
   if (!readWhole(value, 0, std::numeric_limits<int32_t>::max(), index)) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "EmulatedCameras.h"
 #include "OscReport.h"
 #include "UdpReceiver.h"
 #include "XProgram.h"
@@ -28,8 +29,9 @@ struct Ended {
   int status;
   std::string out, err;
 };
-Ended runWithoutDisplay(const std::vector<std::string>& argv) {
-  testsupport::Process process(argv, {{"DISPLAY="}, buildDir});
+Ended runWithoutDisplay(const std::vector<std::string>& argv, std::vector<std::string> environment = {}) {
+  environment.push_back("DISPLAY=");
+  testsupport::Process process(argv, {environment, buildDir});
   const auto status = process.waitForExit(30s);
   if (!status) ADD_FAILURE() << "still running: " << argv[0];
   return {status.value_or(-1), process.standardOutput(), process.standardError()};
@@ -148,6 +150,60 @@ TEST(Options, EveryDestinationReceivesTheSameReports) {
   EXPECT_NE(reports.back().size, 0.3125f);
   EXPECT_EQ(received[1], received[0]) << "by name";
   EXPECT_EQ(received[2], received[0]) << "by broadcast";
+}
+
+// Two emulated USB cameras with a metadata node between them, as
+// /dev/video0, /dev/video1 and /dev/video2.
+const std::string twoCameras = "capture card=Left pictures=" FACETRACKER_FIXTURES_DIR
+                               "/astronaut.png; metadata; capture card=Right pictures=" FACETRACKER_FIXTURES_DIR
+                               "/coffee_noface.png";
+
+TEST(Options, CamerasAreListedAndAnIndexOrNodeThatIsNotThereIsRefused) {
+  const std::vector<std::string> cameras{"EMULATED_V4L2=" + twoCameras, testsupport::emulatedCameraPreload()};
+  struct Case {
+    std::vector<std::string> argv;
+    int status;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {{tracker, "--list-cameras"}, 0, "0 /dev/video0 Left\n1 /dev/video2 Right\n", ""},
+      {{tracker, "--camera", "2"}, 2, "",
+       "facetracker: --camera '2': no capture device 2 on this machine (2 found; see --list-cameras)\n"},
+      {{tracker, "--camera", "/dev/video5"}, 2, "", "facetracker: --camera '/dev/video5': no such device\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(describe(c.argv));
+    const Ended ended = runWithoutDisplay(c.argv, cameras);
+    EXPECT_EQ(ended.status, c.status);
+    EXPECT_EQ(ended.out, c.out);
+    EXPECT_EQ(ended.err, c.err);
+  }
+}
+
+// The chosen camera is the one that delivers frames, and the report flows.
+TEST(Options, TheCameraChosenByIndexOrNodeDeliversTheFrames) {
+  struct Case {
+    std::string option, node;
+  };
+  for (const Case& c : {Case{"0", "/dev/video0"}, Case{"/dev/video2", "/dev/video2"}, Case{"1", "/dev/video2"}}) {
+    SCOPED_TRACE("--camera " + c.option);
+    testsupport::EmulatedCameraLog log;
+    UdpReceiver listener;
+    testsupport::XProgram program(
+        {tracker, "--camera", c.option, "--send", "127.0.0.1:" + std::to_string(listener.port())}, buildDir,
+        {"EMULATED_V4L2=" + twoCameras, log.environment(), testsupport::emulatedCameraPreload()});
+    std::vector<Bytes> datagrams;
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+          while (auto d = listener.receive(1ms)) datagrams.push_back(std::move(*d));
+          return log.frames().size() >= 10 && datagrams.size() >= 30;
+        },
+        60s));
+    program.pressKey("Escape");
+    EXPECT_EQ(program.process().waitForExit(20s), 0);
+    EXPECT_EQ(program.process().standardOutput(), "");
+    for (const auto& frame : log.frames()) ASSERT_EQ(frame.node, c.node);
+  }
 }
 
 }  // namespace
