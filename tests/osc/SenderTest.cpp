@@ -393,9 +393,9 @@ TEST_F(OscSender, SendingWithNoOneListeningIsIgnored) {
   late.reset();
   sender.openTarget("127.0.0.1", port);
   CaptureStderr();
-  // Linux reports a refused datagram as an error of the next send on the
-  // socket, which is then not transmitted; either way nothing is raised, for
-  // as long as the tracker keeps sending (10,000 reports of three messages).
+  // Every datagram is refused, and Linux reports each refusal as the error of
+  // the next send; nothing is raised, for as long as the tracker keeps
+  // sending (10,000 reports of three messages).
   const ofxOscMessage report[] = {floatMessage("/face/x", 0.0f), floatMessage("/face/y", 0.0f),
                                   floatMessage("/face/size", 0.3125f)};
   for (int i = 0; i < 10000; ++i) {
