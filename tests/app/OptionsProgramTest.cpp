@@ -152,6 +152,29 @@ TEST(Options, EveryDestinationReceivesTheSameReports) {
   EXPECT_EQ(received[2], received[0]) << "by broadcast";
 }
 
+// A destination that cannot be reached at start gets its line; the others
+// still receive the report.
+TEST(Options, AnUnreachableDestinationIsReportedAndTheOthersStillReceive) {
+  // In the test's own network only loopback exists: 10.0.0.1 has no route.
+  if (geteuid() != 0) GTEST_SKIP() << "needs the private network (root)";
+  UdpReceiver listener;
+  testsupport::XProgram program(
+      {replay, photo, "--send", "10.0.0.1:9000", "--send", "127.0.0.1:" + std::to_string(listener.port())},
+      buildDir);
+  std::vector<Bytes> datagrams;
+  ASSERT_TRUE(testsupport::eventually(
+      [&] {
+        while (auto d = listener.receive(1ms)) datagrams.push_back(std::move(*d));
+        return datagrams.size() >= 30;
+      },
+      60s));
+  program.pressKey("Escape");
+  EXPECT_EQ(program.process().waitForExit(20s), 0);
+  EXPECT_EQ(program.process().standardOutput(),
+            "OF_ERROR: cannot send the face report to 10.0.0.1:9000: unable to connect udp socket\n");
+  EXPECT_FALSE(testsupport::reportsOf(datagrams).empty());
+}
+
 // Two emulated USB cameras with a metadata node between them, as
 // /dev/video0, /dev/video1 and /dev/video2.
 const std::string twoCameras = "capture card=Left pictures=" FACETRACKER_FIXTURES_DIR
