@@ -203,16 +203,18 @@ TEST(Replay, TheReportFollowsAMovingFaceAtBoundedSpeedAndSettlesOnIt) {
 
   UdpReceiver listener(12345);
   XProgram replay = startTracker({buildDir + "/facetracker-replay", (folder / "frame_%03d.png").string()});
+  // 150 reports: one and a half passes of the recording, however long a
+  // busy machine takes to draw them.
   std::vector<Bytes> datagrams;
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < 5s) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (datagrams.size() < 450 && std::chrono::steady_clock::now() < deadline) {
     if (auto d = listener.receive(500ms)) datagrams.push_back(std::move(*d));
   }
   endWithEscape(replay);
   std::filesystem::remove_all(folder);
 
   const auto reports = reportsOf(datagrams);
-  ASSERT_GE(reports.size(), 60u);
+  ASSERT_GE(reports.size(), 149u);
   size_t longestRest = 0, rest = 0;
   for (size_t i = 1; i < reports.size(); ++i) {
     EXPECT_LE(std::fabs(reports[i].x - reports[i - 1].x), 0.078125 + 1e-6) << "draw " << i;
