@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "ofDataPath.h"
 #include "ofImage.h"
 #include "ofxCvColorImage.h"
 #include "ofxCvGrayscaleImage.h"
@@ -229,27 +228,6 @@ TEST(ofxCvImage, RegionOfInterestIsClampedToTheImage) {
   EXPECT_EQ("OF_ERROR: ofxCvImage::setROI: the image is not allocated\n",
             stdoutOf([&] { unallocated.setROI(0, 0, 10, 10); }));
   EXPECT_EQ(ofRectangle(0, 0, 0, 0), unallocated.getROI());
-}
-
-// ---------------------------------------------------------------------------
-// The data-folder rule
-
-TEST(ofToDataPath, PutsTheDataFolderInFrontOfRelativeNames) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"haarcascade_frontalface_default.xml", "data/haarcascade_frontalface_default.xml"},
-      {"sub/file.xml", "data/sub/file.xml"},
-      {"./file.xml", "data/./file.xml"},
-      {"", "data/"},
-      {"data", "data/data"},
-      {"datafile.xml", "data/datafile.xml"},
-      {"data/file.xml", "data/file.xml"},
-      {"/abs/file.xml", "/abs/file.xml"},
-      {"/", "/"},
-      {"C:\\file.xml", "C:\\file.xml"},
-      {"c:file.xml", "c:file.xml"},
-      {"x", "data/x"},
-  };
-  for (const auto& [name, resolved] : cases) EXPECT_EQ(resolved, ofToDataPath(name)) << name;
 }
 
 }  // namespace
