@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ofBaseApp.h"
 #include "ofImage.h"
@@ -15,9 +16,10 @@
 // every draw shows the picture at twice its size, outlines the faces, accepts
 // the widest face as the target when it agrees with the widest face of the
 // previous draw, moves a marker toward the target at bounded speed, and
-// reports the marker over OSC to localhost:12345: "/face/x" and "/face/y"
-// (-0.5 to 0.5 across the picture) and "/face/size" (the side as a fraction
-// of the picture's width), one datagram each, on every draw.
+// reports the marker over OSC to every destination of the options
+// (localhost:12345 by default): "/face/x" and "/face/y" (-0.5 to 0.5 across
+// the picture) and "/face/size" (the side as a fraction of the picture's
+// width), one datagram each, on every draw.
 //
 // Positions and sizes are camera pixels of the 320 x 240 picture, origin
 // top-left, y down. The fields are public so that a host (or a test) can
@@ -57,12 +59,10 @@ class testApp : public ofBaseApp {
   ofVideoGrabber grabber;
   // The widest face of the most recent draw that had any face.
   ofRectangle lastFace;
-  // Where the face report goes; declared last so that it closes first.
-  ofxOscSender reportSender;
-
-  // The report's destination.
-  static constexpr const char* reportHost = "localhost";
-  static constexpr int32_t reportPort = 12345;
+  // One sender per destination of options.destinations, in that order
+  // (closed where it could not be opened); declared last so that they close
+  // first.
+  std::vector<ofxOscSender> reportSenders;
 
  private:
   // Draw steps, in the order draw() takes them.
@@ -73,5 +73,5 @@ class testApp : public ofBaseApp {
   void sendReport();
   void sendValue(const char* address, double value);
   void drawMarker();
-  void openReportChannel();
+  void openReportChannels();
 };

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "ofxOscSender.h"
 
@@ -55,6 +56,7 @@ class LocalSink {
   LocalSink& operator=(const LocalSink&) = delete;
 
   int port() const { return port_; }
+  int64_t received() const { return received_; }
 
   void drain() {
     char data[2048];
@@ -136,7 +138,40 @@ void BM_ofxOscSender_transmitMessage_noListener(benchmark::State& state) {
   for (auto _ : state) sender.transmitMessage(message);
 }
 
+// One face report (x, y, size) to N destinations, as the tracker sends it:
+// each message to every sender in turn. The cost of an extra destination is
+// the difference between the rows.
+void BM_Report_Destinations(benchmark::State& state) {
+  const auto count = static_cast<size_t>(state.range(0));
+  std::vector<LocalSink> sinks(count);
+  std::vector<ofxOscSender> senders(count);
+  for (size_t i = 0; i < count; ++i) senders[i].openTarget("127.0.0.1", sinks[i].port());
+  ofxOscMessage report[3];
+  const char* addresses[] = {"/face/x", "/face/y", "/face/size"};
+  for (int i = 0; i < 3; ++i) {
+    report[i].assignAddress(addresses[i]);
+    report[i].appendFloatArg(0.3125f);
+  }
+  int64_t sent = 0;
+  for (auto _ : state) {
+    for (const ofxOscMessage& message : report) {
+      for (ofxOscSender& sender : senders) sender.transmitMessage(message);
+    }
+    // Three datagrams a report: drain as often as a single-message batch.
+    if (++sent % (kBatch / 3) != 0) continue;
+    state.PauseTiming();
+    for (LocalSink& sink : sinks) sink.drain();
+    state.ResumeTiming();
+  }
+  for (LocalSink& sink : sinks) {
+    sink.drain();
+    if (sink.received() != 3 * static_cast<int64_t>(state.iterations())) state.SkipWithError("datagrams were lost");
+  }
+  state.counters["destinations"] = static_cast<double>(count);
+}
+
 BENCHMARK(BM_ofxOscSender_transmitMessage);
+BENCHMARK(BM_Report_Destinations)->Arg(1)->Arg(2)->Arg(4);
 BENCHMARK(BM_oscpack_bare);
 BENCHMARK(BM_ofxOscSender_transmitMessage_noListener);
 

@@ -228,12 +228,20 @@ void ofAppGlutWindow::endProgram() {
   // entered twice.
   if (window->exiting_) return;
   window->exiting_ = true;
+  // The app's threads (a camera's capture thread) must stop before exit()
+  // starts destroying the statics they may be using (OpenCV's codec
+  // registry while a JPEG frame is decoded).
+  tearDownApp();
   std::exit(0);
 }
 
 void ofAppGlutWindow::onProgramExit() {
+  window->exiting_ = true;
+  tearDownApp();
+}
+
+void ofAppGlutWindow::tearDownApp() {
   ofAppGlutWindow& w = *window;
-  w.exiting_ = true;
   ofBaseApp* const app = w.app_;
   if (!app) return;
   w.app_ = nullptr;

@@ -12,9 +12,11 @@
 //
 // A frame is an idle pass (limiter, update hook, redraw request) followed by
 // a display pass (first-pass resize, viewport, clear, screen set-up, draw
-// hook, swap, frame count). The program ends through exit(0) on Escape or a
-// close request from the window manager; the exit handler then calls the
-// app's exit hook and deletes the app, exactly once.
+// hook, swap, frame count). The program ends on Escape or a close request
+// from the window manager: the app's exit hook is called and the app deleted
+// (which stops whatever threads it owns), then exit(0). Should exit() be
+// reached another way, the at-exit handler does the same; either way it
+// happens exactly once.
 class ofAppGlutWindow : public ofAppBaseWindow {
  public:
   ofAppGlutWindow();
@@ -54,8 +56,11 @@ class ofAppGlutWindow : public ofAppBaseWindow {
   static void onClose();
   static void onProgramExit();
 
-  // exit(0), unless the program is already on its way out.
+  // Tears the app down, then exit(0), unless the program is already on its
+  // way out. The one way the program ends on request.
   static void endProgram();
+  // The app's exit hook, then delete it; nothing once done.
+  static void tearDownApp();
 
   bool mouseEventsAllowed() const { return frameCount_ > 0; }
 
