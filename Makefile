@@ -1,11 +1,12 @@
-# Two commands do everything on a fresh Debian 12 machine:
-#   make run    installs what is missing, builds, runs the tracker from build/
-#   make test   installs what is missing, builds and runs every test
+# On a fresh Debian 12 machine:
+#   make package  installs what is missing, builds the .deb in build-package/
+#   make run      installs what is missing, builds the two programs, runs the tracker
+#   make test     installs what is missing, builds and runs every test
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= 2
 
-.PHONY: deps configure build run test test-release test-asan test-fuzz bench
+.PHONY: deps configure build programs run package test test-release test-asan test-fuzz bench
 
 deps:
 	@scripts/install-deps
@@ -16,9 +17,24 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
-# The program reads data/ relative to its working directory: build/ holds it.
-run: build
-	cd $(BUILD) && ./facetracker
+# Only the programs, not every test and benchmark.
+programs: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target facetracker facetracker-replay
+
+# The program finds the cascade in data/ beside it. ARGS are its options,
+# e.g. make run ARGS="--camera 0".
+run: programs
+	$(BUILD)/facetracker $(ARGS)
+
+# The .deb, built in a folder of its own for the prefix it installs to
+# (/usr), without tests or benchmarks: apt-get install ./$(PACKAGE_BUILD)/facetracker_*.deb
+PACKAGE_BUILD ?= build-package
+package: deps
+	@cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr -DFACETRACKER_TESTS=OFF -DFACETRACKER_BENCH=OFF >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j$(JOBS)
+	@rm -f $(PACKAGE_BUILD)/facetracker_*.deb
+	@cd $(PACKAGE_BUILD) && cpack -G DEB >/dev/null
+	@ls $(PACKAGE_BUILD)/facetracker_*.deb
 
 test: test-release test-asan test-fuzz
 

@@ -1,8 +1,15 @@
 #include "ofAppGlutWindow.h"
 
 #include <GL/freeglut.h>
+#include <X11/Xlib.h>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "ofBaseApp.h"
@@ -20,6 +27,45 @@ constexpr int escapeKey = 27;
 
 void sleepMillis(int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// One argument as a shell would need it typed: quoted unless it is plain.
+std::string shellQuoted(const std::string& arg) {
+  const bool plain = !arg.empty() && arg.find_first_not_of(
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./:%+=,@-") == std::string::npos;
+  if (plain) return arg;
+  std::string quoted = "'";
+  for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The running program's command line as the user typed it (/proc/self/cmdline).
+std::string commandLine() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), {});
+  std::string line;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\0', start), text.size());
+    if (!line.empty()) line += ' ';
+    line += shellQuoted(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return line.empty() ? program_invocation_name : line;
+}
+
+// GLUT meets a missing X display with a bare "failed to open display ''" and
+// exit status 1. Say instead, in one line, how to run the program without one,
+// and end with the same status before GLUT starts.
+void requireDisplay() {
+  if (Display* display = XOpenDisplay(nullptr)) {
+    XCloseDisplay(display);
+    return;
+  }
+  const char* name = std::getenv("DISPLAY");
+  const std::string problem = name && *name ? "cannot open display " + shellQuoted(name) : "no display";
+  std::fprintf(stderr, "%s: %s: run it under a virtual X server: xvfb-run -a %s\n",
+               program_invocation_short_name, problem.c_str(), commandLine().c_str());
+  std::exit(1);
+}
+
 }  // namespace
 
 ofAppGlutWindow::ofAppGlutWindow()
@@ -29,6 +75,7 @@ ofAppGlutWindow::ofAppGlutWindow(ofFrameLimiter::Clock clock, ofFrameLimiter::Sl
     : limiter_(std::move(clock), std::move(sleeper)) {}
 
 void ofAppGlutWindow::setupOpenGL(int w, int h, int screenMode) {
+  requireDisplay();
   window = this;
   // The program's own command line is not GLUT's business.
   int argc = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -277,17 +278,26 @@ TEST(HaarFinder, WorkImageFollowsTheInput) {
 // ---------------------------------------------------------------------------
 // Loading the classifier.
 
-// The failure line shows where the data-folder rule looked.
+// The failure line shows where the data-folder rule looked first: the
+// working directory's data/, whether or not it exists (the folders looked at
+// after it, beside the executable and the installed one, have none of these).
 TEST(HaarFinder, LoadFailureNamesTheResolvedPath) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"missing.xml", "data/missing.xml"},
-      {"sub/missing.xml", "data/sub/missing.xml"},
-      {"data/missing.xml", "data/missing.xml"},
-      {"/nonexistent/missing.xml", "/nonexistent/missing.xml"},
-      {"C:missing.xml", "C:missing.xml"},
-      {"", "data/"},  // the folder itself
+  char emptyFolder[] = "/tmp/finder-empty-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(emptyFolder));
+  const std::string buildFolder = std::filesystem::current_path();
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {buildFolder, "missing.xml", "data/missing.xml"},
+      {buildFolder, "sub/missing.xml", "data/sub/missing.xml"},
+      {buildFolder, "data/missing.xml", "data/missing.xml"},
+      {buildFolder, "/nonexistent/missing.xml", "/nonexistent/missing.xml"},
+      {buildFolder, "C:missing.xml", "C:missing.xml"},
+      {buildFolder, "", "data/"},  // the folder itself
+      {emptyFolder, "missing.xml", "data/missing.xml"},
+      {emptyFolder, "data/missing.xml", "data/missing.xml"},
+      {emptyFolder, "/nonexistent/missing.xml", "/nonexistent/missing.xml"},
   };
-  for (const auto& [name, path] : cases) {
+  for (const auto& [folder, name, path] : cases) {
+    std::filesystem::current_path(folder);
     ofxCvHaarFinder finder;
     testing::internal::CaptureStderr();
     EXPECT_EQ(loadFailure(path), stdoutOf([&] { finder.loadClassifier(name); })) << name;
@@ -297,6 +307,8 @@ TEST(HaarFinder, LoadFailureNamesTheResolvedPath) {
     EXPECT_EQ(0, finder.findHaarObjects(photos::rgbImage(photos::loadRgb("astronaut.png"))));
     EXPECT_TRUE(finder.foundRegions.empty());
   }
+  std::filesystem::current_path(buildFolder);
+  rmdir(emptyFolder);
 }
 
 TEST(HaarFinder, LoadsFromTheDataFolderOrAPath) {

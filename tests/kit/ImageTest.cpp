@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "ofDataPath.h"
 #include "ofImage.h"
 
 namespace {
@@ -97,27 +96,6 @@ TEST(ofImage, BadArgumentsAreLoggedAndChangeNothing) {
     EXPECT_EQ(OF_IMAGE_COLOR, image.getType());
     EXPECT_EQ(rgb, pixelsOf(image));
   }
-}
-
-// ---------------------------------------------------------------------------
-// The data-folder rule
-
-TEST(ofToDataPath, PutsTheDataFolderInFrontOfRelativeNames) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"haarcascade_frontalface_default.xml", "data/haarcascade_frontalface_default.xml"},
-      {"sub/file.xml", "data/sub/file.xml"},
-      {"./file.xml", "data/./file.xml"},
-      {"", "data/"},
-      {"data", "data/data"},
-      {"datafile.xml", "data/datafile.xml"},
-      {"data/file.xml", "data/file.xml"},
-      {"/abs/file.xml", "/abs/file.xml"},
-      {"/", "/"},
-      {"C:\\file.xml", "C:\\file.xml"},
-      {"c:file.xml", "c:file.xml"},
-      {"x", "data/x"},
-  };
-  for (const auto& [name, resolved] : cases) EXPECT_EQ(resolved, ofToDataPath(name)) << name;
 }
 
 }  // namespace

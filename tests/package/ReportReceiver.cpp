@@ -1,0 +1,39 @@
+// report_receiver PORT_FILE COUNT SECONDS: receives face-report datagrams on
+// an ephemeral port of 127.0.0.1 for a test script. Writes the port to
+// PORT_FILE once it listens, then prints each datagram as "ADDRESS VALUE"
+// (the value as a float) until COUNT have arrived or SECONDS have passed.
+// Exit status 0 when COUNT arrived, 1 when the time ran out, 2 on bad use.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "OscReport.h"
+#include "UdpReceiver.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: report_receiver PORT_FILE COUNT SECONDS\n");
+    return 2;
+  }
+  const std::string portFile = argv[1];
+  const long count = std::atol(argv[2]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::atol(argv[3]));
+
+  testsupport::UdpReceiver receiver;
+  // Written whole, then renamed: the script never reads half a number.
+  std::ofstream(portFile + ".part") << receiver.port() << "\n";
+  std::rename((portFile + ".part").c_str(), portFile.c_str());
+
+  long received = 0;
+  while (received < count && std::chrono::steady_clock::now() < deadline) {
+    const auto datagram = receiver.receive(std::chrono::milliseconds(200));
+    if (!datagram) continue;
+    std::printf("%s %f\n", testsupport::addressOf(*datagram).c_str(),
+                static_cast<double>(testsupport::valueOf(*datagram)));
+    ++received;
+  }
+  std::fflush(stdout);
+  return received == count ? 0 : 1;
+}

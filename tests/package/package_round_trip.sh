@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The package as a user meets it: `make package` builds the .deb, apt-get
+# installs it on this machine, the installed facetracker prints its version,
+# the installed facetracker-replay started from / tracks a face photograph
+# (so it found the installed cascade) and sends its report to a receiver on
+# an ephemeral port, and apt-get removes the package again.
+#
+# usage: package_round_trip.sh SOURCE_DIR WORK_DIR REPORT_RECEIVER PHOTOGRAPH
+# Exit status 77 (skipped) without root or apt, or with a facetracker package
+# installed already (which the test would replace and remove).
+set -uo pipefail
+
+source_dir=$1 work=$2 receiver=$3 photograph=$4
+skipped=77
+apt_opts=(-y -q -o DPkg::Lock::Timeout=600)
+
+skip() { echo "skipped: $*"; exit $skipped; }
+fail() { echo "FAIL: $*"; exit 1; }
+
+[[ $(id -u) -eq 0 ]] || skip "installing a package needs root"
+for tool in apt-get dpkg-deb dpkg-query Xvfb; do
+  command -v "$tool" >/dev/null || skip "no $tool on this machine"
+done
+if [[ $(dpkg-query -W -f='${Status}' facetracker 2>/dev/null) == *" installed" ]]; then
+  skip "a facetracker package is installed on this machine; left as it is"
+fi
+
+rm -rf "$work"
+mkdir -p "$work"
+pids=()
+installed=no
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  if [[ $installed == yes ]]; then
+    apt-get "${apt_opts[@]}" remove facetracker >"$work/remove.log" 2>&1 ||
+      { echo "FAIL: apt-get remove facetracker"; cat "$work/remove.log"; }
+  fi
+}
+trap cleanup EXIT
+
+# Waits up to $2 seconds for file $1 to hold something.
+wait_for_file() {
+  local deadline=$((SECONDS + $2))
+  until [[ -s $1 ]]; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+# --- Build --------------------------------------------------------------------
+make -C "$source_dir" package PACKAGE_BUILD="$work/build-package" >"$work/build.log" 2>&1 ||
+  { tail -40 "$work/build.log"; fail "make package"; }
+debs=("$work"/build-package/facetracker_*.deb)
+[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "expected one facetracker_*.deb, found: ${debs[*]}"
+deb=${debs[0]}
+version=$(dpkg-deb -f "$deb" Version)
+
+# Only the programs, their data and documentation: no test or benchmark.
+expected="./usr/bin/facetracker
+./usr/bin/facetracker-replay
+./usr/share/doc/facetracker/README.md
+./usr/share/doc/facetracker/docs/tracking.png
+./usr/share/facetracker/data/haarcascade_frontalface_default.xml
+./usr/share/man/man1/facetracker-replay.1.gz
+./usr/share/man/man1/facetracker.1.gz"
+files=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort)
+[[ $files == "$expected" ]] || fail "package contents:
+$files
+expected:
+$expected"
+# Dependencies computed from the binaries.
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libglut3.12 libopencv-objdetect406 liboscpack1; do
+  [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
+done
+
+# --- Install --------------------------------------------------------------------
+installed=yes
+apt-get "${apt_opts[@]}" install "$deb" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "apt-get install $deb"; }
+[[ $(command -v facetracker) == /usr/bin/facetracker ]] || fail "facetracker is not /usr/bin/facetracker"
+out=$(cd / && facetracker --version) || fail "facetracker --version: status $?"
+[[ $out == "facetracker $version" ]] || fail "facetracker --version printed '$out', expected 'facetracker $version'"
+for page in facetracker facetracker-replay; do
+  zcat "/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH .* \"facetracker $version\"" ||
+    fail "man page $page.1.gz does not carry version $version"
+done
+
+# --- The installed replay from /, under an X server of its own -------------------
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for_file "$work/display" 30 || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+display=:$(head -n1 "$work/display")
+
+# 150 datagrams: 50 reports, long after the marker has left its resting place.
+"$receiver" "$work/port" 150 120 >"$work/received" 2>"$work/receiver.err" &
+receiver_pid=$!
+pids+=($receiver_pid)
+wait_for_file "$work/port" 30 || fail "the receiver did not start"
+port=$(cat "$work/port")
+
+(cd / && DISPLAY=$display exec facetracker-replay --send "127.0.0.1:$port" "$photograph") \
+  >"$work/replay.out" 2>"$work/replay.err" &
+replay_pid=$!
+pids+=($replay_pid)
+
+wait "$receiver_pid"
+received_status=$?
+kill -TERM "$replay_pid" 2>/dev/null
+wait "$replay_pid" 2>/dev/null
+
+[[ $received_status -eq 0 ]] || {
+  cat "$work/replay.out" "$work/replay.err"
+  fail "fewer than 150 datagrams within 120 s: $(wc -l <"$work/received")"
+}
+[[ ! -s $work/replay.out ]] || fail "the replay printed: $(cat "$work/replay.out")"
+# The report's order, from the first /face/x on, and a face found: the size
+# leaves its resting 0.3125.
+awk '
+  !started && $1 != "/face/x" { next }
+  { started = 1; want = n % 3 == 0 ? "/face/x" : n % 3 == 1 ? "/face/y" : "/face/size"; n++ }
+  $1 != want { print "datagram " n ": " $1 ", expected " want; bad = 1; exit }
+  $1 == "/face/size" && $2 != "0.312500" { moved = 1 }
+  END {
+    if (bad) exit 1
+    if (n < 147) { print "only " n " datagrams from the first /face/x"; exit 1 }
+    if (!moved) { print "the size stayed at 0.3125: no face was followed"; exit 1 }
+  }' "$work/received" || fail "the report as received (in $work/received)"
+
+# --- Remove ------------------------------------------------------------------------
+apt-get "${apt_opts[@]}" remove facetracker >"$work/remove.log" 2>&1 ||
+  { cat "$work/remove.log"; fail "apt-get remove facetracker"; }
+installed=no
+[[ ! -e /usr/bin/facetracker && ! -e /usr/share/facetracker ]] || fail "files left after apt-get remove"
+[[ $(dpkg-query -W -f='${Status}' facetracker 2>/dev/null) != *" installed" ]] || fail "still installed"
+echo "package $version: built, installed, ran from /, removed"
