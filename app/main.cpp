@@ -1,11 +1,6 @@
-#include "ofAppGlutWindow.h"
-#include "ofAppRunner.h"
+#include "runTracker.h"
 #include "testApp.h"
 
 int main() {
-  ofAppGlutWindow window;
-  ofSetupOpenGL(&window, 640, 480, OF_WINDOW);
-  ofRunApp(new testApp());
-  // Not reached: the program ends through exit() on Escape or a closed window.
-  return 0;
+  runTracker(new testApp());
 }
