@@ -8,6 +8,10 @@
 struct ReportDestination {
   std::string host;
   int32_t port = 0;
+  // The numeric IPv4 address the host resolved to when the command line was
+  // read ("192.168.1.255"); the report is sent there. Empty: the sender looks
+  // the host up itself when it opens (the built-in destination).
+  std::string address;
 };
 
 // Everything a user can choose on the command line. The defaults are the
@@ -19,7 +23,7 @@ struct TrackerOptions {
   std::string cameraPath;
 
   // Every report goes to each of these, in order.
-  std::vector<ReportDestination> destinations{{"localhost", 12345}};
+  std::vector<ReportDestination> destinations{{"localhost", 12345, ""}};
 
   // Following: the most the marker moves per draw (camera pixels), the most
   // its side changes per draw, and the gate: a face is accepted when its

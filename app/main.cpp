@@ -1,6 +1,9 @@
+#include "CommandLine.h"
 #include "runTracker.h"
 #include "testApp.h"
 
-int main() {
-  runTracker(new testApp());
+int main(int argc, char** argv) {
+  const Invocation call = parseCommandLine(Program::tracker, {argv + 1, argv + argc});
+  if (call.action != Invocation::Action::run) return finishWithoutRunning(Program::tracker, call);
+  runTracker(new testApp(call.options));
 }

@@ -1,0 +1,369 @@
+#include "CommandLine.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <sstream>
+
+#include "ofCameraSource.h"
+
+#ifndef FACETRACKER_VERSION
+#error "FACETRACKER_VERSION must be defined by the build"
+#endif
+
+namespace {
+
+// ---- Values ----------------------------------------------------------------
+
+// A whole decimal number in [low, high]: digits only, no sign or spaces.
+bool readWhole(const std::string& text, int64_t low, int64_t high, int64_t& out) {
+  uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return false;
+  if (value > static_cast<uint64_t>(high) || static_cast<int64_t>(value) < low) return false;
+  out = static_cast<int64_t>(value);
+  return true;
+}
+
+// A decimal number of pixels above 0 that stays finite and above 0 as a float.
+bool readPixels(const std::string& text, float& out) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
+  if (text.empty() || ec != std::errc() || ptr != end) return false;
+  const float asFloat = static_cast<float>(value);
+  if (!std::isfinite(asFloat) || !(asFloat > 0.0f)) return false;
+  out = asFloat;
+  return true;
+}
+
+// The first IPv4 address of a host name or a numeric address, as text.
+// Empty when the host does not resolve.
+std::string resolveIpv4(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return "";
+  char text[INET_ADDRSTRLEN] = "";
+  const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+  inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
+  freeaddrinfo(found);
+  return text;
+}
+
+std::string inQuotes(const std::string& text) { return "'" + text + "'"; }
+
+// ---- Setters: each stores its value, or says what is wrong with it ---------
+
+std::string setCamera(Invocation& call, const std::string& value) {
+  TrackerOptions& options = call.options;
+  if (!value.empty() && value[0] == '/') {
+    std::error_code ignored;
+    if (!std::filesystem::exists(value, ignored)) return "no such device";
+    // Compared as canonical paths, so that /dev/v4l/by-id/... names work.
+    const auto node = std::filesystem::canonical(value, ignored);
+    for (const auto& device : ofListCaptureDevices()) {
+      if (std::filesystem::canonical(device, ignored) == node) {
+        options.cameraPath = value;
+        return "";
+      }
+    }
+    return "not a capture device (see --list-cameras)";
+  }
+  int64_t index = 0;
+  if (!readWhole(value, 0, std::numeric_limits<int32_t>::max(), index)) {
+    return "not a capture device index (0, 1, ...) or a /dev/video path";
+  }
+  const size_t count = ofListCaptureDevices().size();
+  if (static_cast<uint64_t>(index) >= count) {
+    return "no capture device " + value + " on this machine (" + std::to_string(count) +
+           " found; see --list-cameras)";
+  }
+  options.cameraIndex = static_cast<int>(index);
+  options.cameraPath.clear();
+  return "";
+}
+
+std::string addDestination(Invocation& call, const std::string& value) {
+  const size_t colon = value.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == value.size() ||
+      value.find(':') != colon) {
+    return "not HOST:PORT (an IPv4 address or a name, a colon, a UDP port)";
+  }
+  ReportDestination destination;
+  destination.host = value.substr(0, colon);
+  const std::string port = value.substr(colon + 1);
+  int64_t number = 0;
+  if (!readWhole(port, 1, 65535, number)) return "port " + inQuotes(port) + " is not a number from 1 to 65535";
+  destination.port = static_cast<int32_t>(number);
+  destination.address = resolveIpv4(destination.host);
+  if (destination.address.empty()) return "host " + inQuotes(destination.host) + " does not resolve to an IPv4 address";
+  // A name mapped to 0.0.0.0 (as blocking lists do) would reach this machine.
+  if (destination.address == "0.0.0.0") return "host " + inQuotes(destination.host) + " resolves to 0.0.0.0, which is no destination";
+
+  // The first --send replaces the built-in destination.
+  if (!call.sendGiven) call.options.destinations.clear();
+  call.sendGiven = true;
+  call.options.destinations.push_back(destination);
+  return "";
+}
+
+std::string setPixels(float& field, const std::string& value) {
+  return readPixels(value, field) ? "" : "not a number of pixels above 0";
+}
+
+std::string setLostAfter(Invocation& call, const std::string& value) {
+  int64_t draws = 0;
+  if (!readWhole(value, 1, std::numeric_limits<int32_t>::max(), draws)) {
+    return "not a whole number of draws from 1 to 2147483647";
+  }
+  call.options.lostAfter = static_cast<int32_t>(draws);
+  return "";
+}
+
+std::string pixelsShown(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
+
+// ---- The table ---------------------------------------------------------------
+
+struct OptionSpec {
+  const char* name;
+  const char* valueName;  // nullptr: a flag, which takes no value
+  const char* help;
+  bool forReplay;  // facetracker-replay takes it too
+  // Stores the value (empty for a flag); returns what is wrong with it, or "".
+  std::string (*apply)(Invocation& call, const std::string& value);
+  // The default as shown in --help; empty: none shown.
+  std::string (*shownDefault)(const TrackerOptions& defaults);
+};
+
+std::string noDefault(const TrackerOptions&) { return ""; }
+
+const OptionSpec kOptions[] = {
+    {"--camera", "N|/dev/videoN",
+     "the camera: an index among the capture devices (see --list-cameras), or a device node",
+     false, setCamera, [](const TrackerOptions& d) { return std::to_string(d.cameraIndex); }},
+    {"--list-cameras", nullptr, "print the capture devices (index, node, card name) and exit", false,
+     [](Invocation& call, const std::string&) {
+       call.action = Invocation::Action::listCameras;
+       return std::string();
+     },
+     noDefault},
+    {"--send", "HOST:PORT",
+     "send every report to this UDP destination (IPv4 address, broadcast address or name); "
+     "repeat for several destinations, the first replaces the default",
+     true, addDestination,
+     [](const TrackerOptions& d) {
+       return d.destinations.front().host + ":" + std::to_string(d.destinations.front().port);
+     }},
+    {"--found", nullptr, "add \"/face/found\" (int32 1 while a face is seen, else 0) to each report", true,
+     [](Invocation& call, const std::string&) {
+       call.options.reportFound = true;
+       return std::string();
+     },
+     noDefault},
+    {"--lost-after", "N", "with --found: a face counts as gone after N draws without one", true,
+     setLostAfter, [](const TrackerOptions& d) { return std::to_string(d.lostAfter); }},
+    {"--max-step", "PX", "the most the marker moves per draw, in camera pixels", true,
+     [](Invocation& call, const std::string& v) { return setPixels(call.options.maxStep, v); },
+     [](const TrackerOptions& d) { return pixelsShown(d.maxStep); }},
+    {"--max-size-step", "PX", "the most the marker's side changes per draw, in camera pixels", true,
+     [](Invocation& call, const std::string& v) { return setPixels(call.options.maxSizeStep, v); },
+     [](const TrackerOptions& d) { return pixelsShown(d.maxSizeStep); }},
+    {"--gate", "PX",
+     "a face is followed when its centre and size together moved less than this since the "
+     "previous draw; a faster face is not followed until it slows down",
+     true, [](Invocation& call, const std::string& v) { return setPixels(call.options.gate, v); },
+     [](const TrackerOptions& d) { return pixelsShown(d.gate); }},
+    {"--no-window", nullptr, "run without a window or display, at the same 30 frames per second", true,
+     [](Invocation& call, const std::string&) {
+       call.options.noWindow = true;
+       return std::string();
+     },
+     noDefault},
+    {"--help", nullptr, "print this help and exit", true,
+     [](Invocation& call, const std::string&) {
+       call.action = Invocation::Action::help;
+       return std::string();
+     },
+     noDefault},
+    {"--version", nullptr, "print the version and exit", true,
+     [](Invocation& call, const std::string&) {
+       call.action = Invocation::Action::version;
+       return std::string();
+     },
+     noDefault},
+};
+
+const OptionSpec* findOption(Program program, const std::string& name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (name == spec.name && (program == Program::tracker || spec.forReplay)) return &spec;
+  }
+  return nullptr;
+}
+
+Invocation failed(Program program, const std::string& line) {
+  Invocation call;
+  call.action = Invocation::Action::fail;
+  call.error = std::string(programName(program)) + ": " + line;
+  return call;
+}
+
+// Help text in a column from kHelpColumn to kHelpWidth, starting on a line
+// that already holds `used` characters.
+constexpr size_t kHelpColumn = 24;
+constexpr size_t kHelpWidth = 79;
+
+std::string wrapped(const std::string& text, size_t used) {
+  std::string out;
+  size_t column = used;
+  if (column + 2 > kHelpColumn) {
+    out += "\n";
+    column = 0;
+  }
+  out.append(kHelpColumn - column, ' ');
+  column = kHelpColumn;
+  std::istringstream words(text);
+  bool first = true;
+  for (std::string word; words >> word;) {
+    if (!first && column + 1 + word.size() > kHelpWidth) {
+      out += "\n" + std::string(kHelpColumn, ' ');
+      column = kHelpColumn;
+    } else if (!first) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    first = false;
+  }
+  return out + "\n";
+}
+
+const char* kReplayUsage =
+    "usage: facetracker-replay FILE [OPTION]...  (a video, or an image sequence such as "
+    "frame_%03d.png; see --help)";
+
+}  // namespace
+
+const char* programName(Program program) {
+  return program == Program::tracker ? "facetracker" : "facetracker-replay";
+}
+
+Invocation parseCommandLine(Program program, const std::vector<std::string>& arguments) {
+  Invocation call;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnded || argument.size() < 2 || argument.compare(0, 1, "-") != 0) {
+      if (program == Program::tracker) return failed(program, "unexpected argument " + inQuotes(argument) + " (see --help)");
+      if (!call.file.empty()) return failed(program, "one FILE only, not " + inQuotes(call.file) + " and " + inQuotes(argument));
+      call.file = argument;
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    const OptionSpec* spec = findOption(program, name);
+    if (spec == nullptr) return failed(program, "unknown option " + inQuotes(name) + " (see --help)");
+    std::string value;
+    if (spec->valueName == nullptr) {
+      if (equals != std::string::npos) return failed(program, name + " takes no value");
+    } else if (equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else {
+      return failed(program, name + " needs a value: " + spec->valueName);
+    }
+    const std::string wrong = spec->apply(call, value);
+    if (!wrong.empty()) return failed(program, name + " " + inQuotes(value) + ": " + wrong);
+    if (call.action == Invocation::Action::help || call.action == Invocation::Action::version) return call;
+  }
+  if (program == Program::replay && call.file.empty() && call.action == Invocation::Action::run) {
+    Invocation usage;
+    usage.action = Invocation::Action::fail;
+    usage.error = kReplayUsage;
+    return usage;
+  }
+  return call;
+}
+
+std::string usageText(Program program) {
+  std::ostringstream out;
+  if (program == Program::tracker) {
+    out << "usage: facetracker [OPTION]...\n"
+           "Tracks the widest face in front of a camera and sends its place and size as OSC.\n";
+  } else {
+    out << "usage: facetracker-replay FILE [OPTION]...\n"
+           "The face tracker on a recorded video or an image sequence (such as frame_%03d.png)\n"
+           "in place of a camera, played at 30 frames per second and looped.\n";
+  }
+  out << "\nOptions:\n";
+  const TrackerOptions defaults;
+  for (const OptionSpec& spec : kOptions) {
+    if (program == Program::replay && !spec.forReplay) continue;
+    const std::string head = std::string("  ") + spec.name + (spec.valueName ? std::string(" ") + spec.valueName : "");
+    std::string text = spec.help;
+    const std::string shown = spec.shownDefault(defaults);
+    if (!shown.empty()) text += " (default " + shown + ")";
+    out << head << wrapped(text, head.size());
+  }
+  out << "\nEvery drawn frame (30 per second) sends to each destination three UDP datagrams,\n"
+         "each an OSC bundle (time tag 1) holding one message with one float:\n"
+         "  /face/x     marker centre x, -0.5 (left) to 0.5 (right)\n"
+         "  /face/y     marker centre y, -0.5 (top) to 0.5 (bottom)\n"
+         "  /face/size  marker side as a fraction of the picture's width\n"
+         "and with --found a fourth, /face/found (int32 1 or 0).\n"
+         "\nEscape or closing the window ends the program with status 0. A bad command\n"
+         "line gets one line on standard error and status 2, before anything is sent.\n";
+  return out.str();
+}
+
+std::string versionText(Program program) {
+  return std::string(programName(program)) + " " + FACETRACKER_VERSION + "\n";
+}
+
+std::string cameraListText() {
+  const auto devices = ofListCaptureDevices();
+  if (devices.empty()) return "no capture devices found\n";
+  std::ostringstream out;
+  for (size_t i = 0; i < devices.size(); ++i) out << i << " " << devices[i] << "\n";
+  return out.str();
+}
+
+int finishWithoutRunning(Program program, const Invocation& invocation) {
+  switch (invocation.action) {
+    case Invocation::Action::help:
+      std::fputs(usageText(program).c_str(), stdout);
+      return 0;
+    case Invocation::Action::version:
+      std::fputs(versionText(program).c_str(), stdout);
+      return 0;
+    case Invocation::Action::listCameras:
+      std::fputs(cameraListText().c_str(), stdout);
+      return 0;
+    case Invocation::Action::fail:
+      std::fprintf(stderr, "%s\n", invocation.error.c_str());
+      return 2;
+    case Invocation::Action::run:
+      break;
+  }
+  return 0;
+}

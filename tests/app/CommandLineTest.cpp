@@ -1,0 +1,274 @@
+// Command lines of both programs and what each gets: the options, or the one
+// error line on standard error with exit status 2.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "ofCameraSource.h"
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+using Args = std::vector<std::string>;
+using Check = std::function<void(const Invocation&)>;
+
+void defaults(const Invocation& call) {
+  const TrackerOptions& o = call.options;
+  EXPECT_EQ(o.cameraIndex, 1);
+  EXPECT_EQ(o.cameraPath, "");
+  ASSERT_EQ(o.destinations.size(), 1u);
+  EXPECT_EQ(o.destinations[0].host, "localhost");
+  EXPECT_EQ(o.destinations[0].port, 12345);
+  EXPECT_EQ(o.destinations[0].address, "") << "the built-in destination is looked up as before";
+  EXPECT_EQ(o.maxStep, 25.0f);
+  EXPECT_EQ(o.maxSizeStep, 10.0f);
+  EXPECT_EQ(o.gate, 10.0f);
+  EXPECT_FALSE(o.reportFound);
+  EXPECT_EQ(o.lostAfter, 15);
+  EXPECT_FALSE(o.noWindow);
+}
+
+struct Destination {
+  std::string host;
+  int port;
+  std::string address;
+};
+
+Check sendsTo(std::vector<Destination> expected) {
+  return [expected](const Invocation& call) {
+    const auto& got = call.options.destinations;
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].host, expected[i].host) << i;
+      EXPECT_EQ(got[i].port, expected[i].port) << i;
+      EXPECT_EQ(got[i].address, expected[i].address) << i;
+    }
+  };
+}
+
+struct Accepted {
+  Program program;
+  Args args;
+  Invocation::Action action;
+  Check check;
+  std::string file = "";
+};
+
+const Accepted kAccepted[] = {
+    {Program::tracker, {}, Invocation::Action::run, defaults},
+    {Program::replay, {"a.avi"}, Invocation::Action::run, defaults, "a.avi"},
+    {Program::tracker, {"--send", "127.0.0.1:9000"}, Invocation::Action::run,
+     sendsTo({{"127.0.0.1", 9000, "127.0.0.1"}})},
+    {Program::tracker, {"--send", "localhost:9000", "--send=127.0.0.2:1", "--send", "127.0.0.1:65535"},
+     Invocation::Action::run,
+     sendsTo({{"localhost", 9000, "127.0.0.1"}, {"127.0.0.2", 1, "127.0.0.2"}, {"127.0.0.1", 65535, "127.0.0.1"}})},
+    {Program::tracker, {"--send", "255.255.255.255:9000"}, Invocation::Action::run,
+     sendsTo({{"255.255.255.255", 9000, "255.255.255.255"}})},
+    {Program::replay, {"--send", "127.0.0.1:9000", "x.png", "--send", "127.0.0.1:9001"}, Invocation::Action::run,
+     sendsTo({{"127.0.0.1", 9000, "127.0.0.1"}, {"127.0.0.1", 9001, "127.0.0.1"}}), "x.png"},
+    {Program::tracker,
+     {"--gate", "12.5", "--max-step=40", "--max-size-step", "0.5", "--lost-after", "1", "--found", "--no-window"},
+     Invocation::Action::run,
+     [](const Invocation& call) {
+       EXPECT_EQ(call.options.gate, 12.5f);
+       EXPECT_EQ(call.options.maxStep, 40.0f);
+       EXPECT_EQ(call.options.maxSizeStep, 0.5f);
+       EXPECT_EQ(call.options.lostAfter, 1);
+       EXPECT_TRUE(call.options.reportFound);
+       EXPECT_TRUE(call.options.noWindow);
+     }},
+    {Program::replay, {"--gate", "1e3", "--lost-after", "2147483647", "f.avi", "--found"}, Invocation::Action::run,
+     [](const Invocation& call) {
+       EXPECT_EQ(call.options.gate, 1000.0f);
+       EXPECT_EQ(call.options.lostAfter, 2147483647);
+       EXPECT_TRUE(call.options.reportFound);
+     },
+     "f.avi"},
+    // The last of a repeated option counts.
+    {Program::tracker, {"--gate", "3", "--gate", "4"}, Invocation::Action::run,
+     [](const Invocation& call) { EXPECT_EQ(call.options.gate, 4.0f); }},
+    // After "--" everything is a FILE, even a name that starts with '-'.
+    {Program::replay, {"--", "--found"}, Invocation::Action::run,
+     [](const Invocation& call) { EXPECT_FALSE(call.options.reportFound); }, "--found"},
+    {Program::tracker, {"--help"}, Invocation::Action::help, [](const Invocation&) {}},
+    {Program::tracker, {"--help", "--no-such-option"}, Invocation::Action::help, [](const Invocation&) {}},
+    {Program::replay, {"--help"}, Invocation::Action::help, [](const Invocation&) {}},
+    {Program::tracker, {"--version"}, Invocation::Action::version, [](const Invocation&) {}},
+    {Program::replay, {"--version"}, Invocation::Action::version, [](const Invocation&) {}},
+    {Program::tracker, {"--list-cameras"}, Invocation::Action::listCameras, [](const Invocation&) {}},
+};
+
+std::string describe(Program program, const Args& args) {
+  std::string text = programName(program);
+  for (const auto& a : args) text += " " + a;
+  return text;
+}
+
+TEST(CommandLine, AcceptedLinesFillTheOptions) {
+  for (const Accepted& c : kAccepted) {
+    SCOPED_TRACE(describe(c.program, c.args));
+    const Invocation call = parseCommandLine(c.program, c.args);
+    ASSERT_EQ(call.error, "");
+    EXPECT_EQ(call.action, c.action);
+    EXPECT_EQ(call.file, c.file);
+    c.check(call);
+  }
+}
+
+struct Refused {
+  Program program;
+  Args args;
+  std::string line;  // on standard error, without its line feed
+};
+
+const Refused kRefused[] = {
+    {Program::tracker, {"--bogus"}, "facetracker: unknown option '--bogus' (see --help)"},
+    {Program::tracker, {"-x"}, "facetracker: unknown option '-x' (see --help)"},
+    {Program::tracker, {"camera"}, "facetracker: unexpected argument 'camera' (see --help)"},
+    {Program::replay, {"--camera", "1", "a.avi"}, "facetracker-replay: unknown option '--camera' (see --help)"},
+    {Program::replay, {"--list-cameras"}, "facetracker-replay: unknown option '--list-cameras' (see --help)"},
+    {Program::replay, {"a.avi", "b.avi"}, "facetracker-replay: one FILE only, not 'a.avi' and 'b.avi'"},
+    {Program::replay, {"--found"},
+     "usage: facetracker-replay FILE [OPTION]...  (a video, or an image sequence such as frame_%03d.png; see --help)"},
+    // Missing values, and values given to flags.
+    {Program::tracker, {"--send"}, "facetracker: --send needs a value: HOST:PORT"},
+    {Program::tracker, {"--camera"}, "facetracker: --camera needs a value: N|/dev/videoN"},
+    {Program::replay, {"a.avi", "--gate"}, "facetracker-replay: --gate needs a value: PX"},
+    {Program::tracker, {"--no-window=yes"}, "facetracker: --no-window takes no value"},
+    {Program::tracker, {"--found="}, "facetracker: --found takes no value"},
+    // HOST:PORT.
+    {Program::tracker, {"--send", "localhost"},
+     "facetracker: --send 'localhost': not HOST:PORT (an IPv4 address or a name, a colon, a UDP port)"},
+    {Program::tracker, {"--send", ":9000"},
+     "facetracker: --send ':9000': not HOST:PORT (an IPv4 address or a name, a colon, a UDP port)"},
+    {Program::tracker, {"--send", "localhost:"},
+     "facetracker: --send 'localhost:': not HOST:PORT (an IPv4 address or a name, a colon, a UDP port)"},
+    {Program::tracker, {"--send=::1:9000"},
+     "facetracker: --send '::1:9000': not HOST:PORT (an IPv4 address or a name, a colon, a UDP port)"},
+    {Program::tracker, {"--send", "localhost:0"}, "facetracker: --send 'localhost:0': port '0' is not a number from 1 to 65535"},
+    {Program::tracker, {"--send", "localhost:65536"},
+     "facetracker: --send 'localhost:65536': port '65536' is not a number from 1 to 65535"},
+    {Program::tracker, {"--send", "localhost:-1"}, "facetracker: --send 'localhost:-1': port '-1' is not a number from 1 to 65535"},
+    {Program::tracker, {"--send", "localhost:+80"}, "facetracker: --send 'localhost:+80': port '+80' is not a number from 1 to 65535"},
+    {Program::tracker, {"--send", "localhost:80x"}, "facetracker: --send 'localhost:80x': port '80x' is not a number from 1 to 65535"},
+    {Program::tracker, {"--send", "localhost:99999999999999999999"},
+     "facetracker: --send 'localhost:99999999999999999999': port '99999999999999999999' is not a number from 1 to 65535"},
+    {Program::replay, {"a.avi", "--send", "no-such-host.invalid:9000"},
+     "facetracker-replay: --send 'no-such-host.invalid:9000': host 'no-such-host.invalid' does not resolve to an IPv4 address"},
+    {Program::tracker, {"--send", "256.1.1.1:9000"},
+     "facetracker: --send '256.1.1.1:9000': host '256.1.1.1' does not resolve to an IPv4 address"},
+    {Program::tracker, {"--send", "0.0.0.0:9000"},
+     "facetracker: --send '0.0.0.0:9000': host '0.0.0.0' resolves to 0.0.0.0, which is no destination"},
+    // A bad destination after a good one still fails the whole line.
+    {Program::tracker, {"--send", "127.0.0.1:9000", "--send", "127.0.0.1:0"},
+     "facetracker: --send '127.0.0.1:0': port '0' is not a number from 1 to 65535"},
+    // Cameras.
+    {Program::tracker, {"--camera", "one"},
+     "facetracker: --camera 'one': not a capture device index (0, 1, ...) or a /dev/video path"},
+    {Program::tracker, {"--camera", "-1"},
+     "facetracker: --camera '-1': not a capture device index (0, 1, ...) or a /dev/video path"},
+    {Program::tracker, {"--camera", "2147483648"},
+     "facetracker: --camera '2147483648': not a capture device index (0, 1, ...) or a /dev/video path"},
+    {Program::tracker, {"--camera", "/dev/video-none"}, "facetracker: --camera '/dev/video-none': no such device"},
+    {Program::tracker, {"--camera=/dev/null"},
+     "facetracker: --camera '/dev/null': not a capture device (see --list-cameras)"},
+    // Tuning values.
+    {Program::tracker, {"--gate", "nan"}, "facetracker: --gate 'nan': not a number of pixels above 0"},
+    {Program::tracker, {"--gate", "inf"}, "facetracker: --gate 'inf': not a number of pixels above 0"},
+    {Program::tracker, {"--gate", "-inf"}, "facetracker: --gate '-inf': not a number of pixels above 0"},
+    {Program::tracker, {"--gate", "0"}, "facetracker: --gate '0': not a number of pixels above 0"},
+    {Program::tracker, {"--max-step", "-5"}, "facetracker: --max-step '-5': not a number of pixels above 0"},
+    {Program::tracker, {"--max-step", "ten"}, "facetracker: --max-step 'ten': not a number of pixels above 0"},
+    {Program::tracker, {"--max-step", "10px"}, "facetracker: --max-step '10px': not a number of pixels above 0"},
+    {Program::tracker, {"--max-step", "0x10"}, "facetracker: --max-step '0x10': not a number of pixels above 0"},
+    {Program::tracker, {"--max-step="}, "facetracker: --max-step '': not a number of pixels above 0"},
+    // Beyond a float's range, or so small that it rounds to 0.
+    {Program::tracker, {"--max-size-step", "1e39"}, "facetracker: --max-size-step '1e39': not a number of pixels above 0"},
+    {Program::tracker, {"--max-size-step", "1e-50"}, "facetracker: --max-size-step '1e-50': not a number of pixels above 0"},
+    {Program::tracker, {"--lost-after", "0"},
+     "facetracker: --lost-after '0': not a whole number of draws from 1 to 2147483647"},
+    {Program::tracker, {"--lost-after", "1.5"},
+     "facetracker: --lost-after '1.5': not a whole number of draws from 1 to 2147483647"},
+    {Program::tracker, {"--lost-after", "-3"},
+     "facetracker: --lost-after '-3': not a whole number of draws from 1 to 2147483647"},
+    {Program::tracker, {"--lost-after", "2147483648"},
+     "facetracker: --lost-after '2147483648': not a whole number of draws from 1 to 2147483647"},
+};
+
+TEST(CommandLine, RefusedLinesGiveOneLineAndStatusTwo) {
+  for (const Refused& c : kRefused) {
+    SCOPED_TRACE(describe(c.program, c.args));
+    const Invocation call = parseCommandLine(c.program, c.args);
+    EXPECT_EQ(call.action, Invocation::Action::fail);
+    CaptureStdout();
+    CaptureStderr();
+    const int status = finishWithoutRunning(c.program, call);
+    EXPECT_EQ(GetCapturedStderr(), c.line + "\n");
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(status, 2);
+  }
+}
+
+// Indexes count the capture devices of this machine: the one past the last
+// is refused with the count, and every one before it is taken.
+TEST(CommandLine, CameraIndexIsAmongThisMachinesCaptureDevices) {
+  const size_t count = ofListCaptureDevices().size();
+  for (size_t i = 0; i < count; ++i) {
+    const Invocation call = parseCommandLine(Program::tracker, {"--camera", std::to_string(i)});
+    EXPECT_EQ(call.error, "");
+    EXPECT_EQ(call.options.cameraIndex, static_cast<int>(i));
+  }
+  const std::string past = std::to_string(count);
+  EXPECT_EQ(parseCommandLine(Program::tracker, {"--camera", past}).error,
+            "facetracker: --camera '" + past + "': no capture device " + past + " on this machine (" +
+                std::to_string(count) + " found; see --list-cameras)");
+}
+
+TEST(CommandLine, HelpAndVersionArePrintedWithStatusZero) {
+  for (const Program program : {Program::tracker, Program::replay}) {
+    for (const auto& [option, text] :
+         {std::pair{"--help", usageText(program)}, std::pair{"--version", versionText(program)}}) {
+      CaptureStdout();
+      CaptureStderr();
+      EXPECT_EQ(finishWithoutRunning(program, parseCommandLine(program, {option})), 0);
+      EXPECT_EQ(GetCapturedStdout(), text);
+      EXPECT_EQ(GetCapturedStderr(), "");
+    }
+  }
+  EXPECT_EQ(versionText(Program::tracker), "facetracker " FACETRACKER_VERSION "\n");
+}
+
+// The help states the defaults a bare program runs with, and what is sent.
+// (Read with its line breaks and indentation as single spaces.)
+std::string flowed(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const bool space = c == ' ' || c == '\n';
+    if (!space) out += c;
+    else if (!out.empty() && out.back() != ' ') out += ' ';
+  }
+  return out;
+}
+
+TEST(CommandLine, HelpShowsTheDefaultsAndTheReport) {
+  const std::string help = flowed(usageText(Program::tracker));
+  for (const char* line : {"--camera N|/dev/videoN", "(default 1)", "--send HOST:PORT", "(default localhost:12345)",
+                           "--max-step PX", "pixels (default 25)", "--max-size-step PX", "--gate PX", "(default 10)",
+                           "--lost-after N", "without one (default 15)", "slows down (default 10)", "localhost:12345)", "--found", "--no-window", "--list-cameras",
+                           "--help", "--version", "/face/x", "/face/y", "/face/size", "/face/found"}) {
+    EXPECT_NE(help.find(line), std::string::npos) << line;
+  }
+  const std::string replay = usageText(Program::replay);
+  EXPECT_EQ(replay.find("--camera"), std::string::npos);
+  EXPECT_EQ(replay.find("--list-cameras"), std::string::npos);
+  EXPECT_NE(replay.find("--send HOST:PORT"), std::string::npos);
+}
+
+}  // namespace
