@@ -73,7 +73,7 @@ std::string setCamera(Invocation& call, const std::string& value) {
     // Compared as canonical paths, so that /dev/v4l/by-id/... names work.
     const auto node = std::filesystem::canonical(value, ignored);
     for (const auto& device : ofListCaptureDevices()) {
-      if (std::filesystem::canonical(device, ignored) == node) {
+      if (std::filesystem::canonical(device.path, ignored) == node) {
         options.cameraPath = value;
         return "";
       }
@@ -344,7 +344,10 @@ std::string cameraListText() {
   const auto devices = ofListCaptureDevices();
   if (devices.empty()) return "no capture devices found\n";
   std::ostringstream out;
-  for (size_t i = 0; i < devices.size(); ++i) out << i << " " << devices[i] << "\n";
+  for (size_t i = 0; i < devices.size(); ++i) {
+    const std::string& card = devices[i].card;
+    out << i << " " << devices[i].path << " " << (card.empty() ? "(could not be opened or queried)" : card) << "\n";
+  }
   return out.str();
 }
 

@@ -3,10 +3,12 @@
 #include <GL/gl.h>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ofAppRunner.h"
+#include "ofCameraSource.h"
 #include "ofGraphics.h"
 #include "ofLog.h"
 #include "ofxOscMessage.h"
@@ -20,21 +22,31 @@ void outline(const ofRectangle& r) { ofRect(r.x, r.y, r.width, r.height); }
 void testApp::setup() {
   ofSetFrameRate(30);
   faceFinder.loadClassifier("haarcascade_frontalface_default.xml");
-  grabber.setDeviceID(1);
+  if (options.cameraPath.empty()) {
+    grabber.setDeviceID(options.cameraIndex);
+  } else {
+    grabber.setFrameSource(std::make_unique<ofCameraSource>(options.cameraPath));
+  }
   // Without a window there is no GL context for a texture.
   grabber.initGrabber(camWidth, camHeight, !options.noWindow);
-  openReportChannel();
+  openReportChannels();
 }
 
-void testApp::openReportChannel() {
-  try {
-    reportSender.openTarget(reportHost, reportPort);
-  } catch (const std::exception& e) {
-    // Tracking is still worth showing without the report: run on, closed.
-    std::string reason = e.what();
-    if (!reason.empty() && reason.back() == '\n') reason.pop_back();
-    ofLog(OF_LOG_ERROR, "cannot send the face report to %s:%d: %s", reportHost,
-          static_cast<int>(reportPort), reason.c_str());
+void testApp::openReportChannels() {
+  reportSenders.clear();
+  for (const ReportDestination& destination : options.destinations) {
+    ofxOscSender& sender = reportSenders.emplace_back();
+    // The address the command line resolved, else the name as given.
+    const std::string& target = destination.address.empty() ? destination.host : destination.address;
+    try {
+      sender.openTarget(target, destination.port, ofxOscSender::Broadcast::allowed);
+    } catch (const std::exception& e) {
+      // Tracking is still worth showing without the report: run on, closed.
+      std::string reason = e.what();
+      if (!reason.empty() && reason.back() == '\n') reason.pop_back();
+      ofLog(OF_LOG_ERROR, "cannot send the face report to %s:%d: %s", destination.host.c_str(),
+            static_cast<int>(destination.port), reason.c_str());
+    }
   }
 }
 
@@ -89,14 +101,15 @@ void testApp::sendValue(const char* address, double value) {
   ofxOscMessage message;
   message.assignAddress(address);
   message.appendFloatArg(static_cast<float>(value));
-  reportSender.transmitMessage(message);
+  // Each destination gets its own datagram, in report order.
+  for (ofxOscSender& sender : reportSenders) sender.transmitMessage(message);
 }
 
 void testApp::sendValue(const char* address, int32_t value) {
   ofxOscMessage message;
   message.assignAddress(address);
   message.appendInt32Arg(value);
-  reportSender.transmitMessage(message);
+  for (ofxOscSender& sender : reportSenders) sender.transmitMessage(message);
 }
 
 void testApp::drawMarker() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "FaceTracker.h"
 #include "ofBaseApp.h"
@@ -15,12 +16,13 @@
 // The face tracker. Every new camera frame goes through the Haar finder;
 // every draw shows the picture at twice its size, outlines the faces, lets
 // `tracker` choose the target and move the marker, and reports the marker
-// over OSC to localhost:12345: "/face/x" and "/face/y" (-0.5 to 0.5 across
-// the picture) and "/face/size" (the side as a fraction of the picture's
-// width), one datagram each, on every draw; with options.reportFound also
-// "/face/found" (int32 1 while a face was accepted within the last
-// options.lostAfter draws, else 0). With options.noWindow the hooks track
-// and report the same but call no GL at all: there is no context.
+// over OSC to every destination of the options (localhost:12345 by
+// default): "/face/x" and "/face/y" (-0.5 to 0.5 across the picture) and
+// "/face/size" (the side as a fraction of the picture's width), one datagram
+// each, on every draw; with options.reportFound also "/face/found" (int32 1
+// while a face was accepted within the last options.lostAfter draws, else
+// 0). With options.noWindow the hooks track and report the same but call no
+// GL at all: there is no context.
 //
 // Positions and sizes are camera pixels of the 320 x 240 picture, origin
 // top-left, y down. The fields are public so that a host (or a test) can
@@ -66,12 +68,10 @@ class testApp : public ofBaseApp {
   ofVideoGrabber grabber;
   // The widest face of the most recent draw that had any face.
   ofRectangle& lastFace = tracker.lastFace;
-  // Where the face report goes; declared last so that it closes first.
-  ofxOscSender reportSender;
-
-  // The report's destination.
-  static constexpr const char* reportHost = "localhost";
-  static constexpr int32_t reportPort = 12345;
+  // One sender per destination of options.destinations, in that order
+  // (closed where it could not be opened); declared last so that they close
+  // first.
+  std::vector<ofxOscSender> reportSenders;
 
  private:
   // Draw steps, in the order draw() takes them.
@@ -81,5 +81,5 @@ class testApp : public ofBaseApp {
   void sendValue(const char* address, double value);
   void sendValue(const char* address, int32_t value);
   void drawMarker();
-  void openReportChannel();
+  void openReportChannels();
 };

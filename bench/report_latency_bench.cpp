@@ -34,7 +34,7 @@ void BM_FrameToThirdDatagram(benchmark::State& state) {
   app.faceFinder.loadClassifier(kCascade);
   app.grabber.setFrameSource(std::make_unique<testsupport::ScriptedFrameSource>(script));
   app.grabber.initGrabber(320, 240, true);
-  app.reportSender.openTarget("localhost", 12345);
+  app.reportSenders.emplace_back().openTarget("localhost", 12345);
   int reads = 1;
   for (auto _ : state) {
     state.PauseTiming();

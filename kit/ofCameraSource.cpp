@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/videodev2.h>
@@ -10,22 +11,28 @@
 
 namespace {
 
-bool canCapture(const std::string& path) {
+enum class NodeKind { capture, other, unknown };
+
+// What a node is, with its card name when it answered.
+NodeKind queryNode(const std::string& path, std::string& card) {
+  card.clear();
   const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) return NodeKind::unknown;
   v4l2_capability caps{};
   const bool queried = ioctl(fd, VIDIOC_QUERYCAP, &caps) == 0;
   ::close(fd);
-  if (!queried) return false;
+  if (!queried) return NodeKind::unknown;
+  const auto* name = reinterpret_cast<const char*>(caps.card);
+  card.assign(name, strnlen(name, sizeof caps.card));
   // device_caps describes this node; capabilities the whole device.
   const uint32_t nodeCaps =
       (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
-  return (nodeCaps & V4L2_CAP_VIDEO_CAPTURE) != 0;
+  return (nodeCaps & V4L2_CAP_VIDEO_CAPTURE) ? NodeKind::capture : NodeKind::other;
 }
 
 }  // namespace
 
-std::vector<std::string> ofListCaptureDevices() {
+std::vector<ofCaptureDevice> ofListCaptureDevices() {
   std::vector<int> numbers;
   if (DIR* dev = opendir("/dev")) {
     while (const dirent* entry = readdir(dev)) {
@@ -38,20 +45,26 @@ std::vector<std::string> ofListCaptureDevices() {
     closedir(dev);
   }
   std::sort(numbers.begin(), numbers.end());
-  std::vector<std::string> devices;
+  std::vector<ofCaptureDevice> devices;
   for (const int n : numbers) {
-    const std::string path = "/dev/video" + std::to_string(n);
-    if (canCapture(path)) devices.push_back(path);
+    ofCaptureDevice device{"/dev/video" + std::to_string(n), {}};
+    // A node we cannot ask may well be a camera: skipping it would shift
+    // every later index onto another camera.
+    if (queryNode(device.path, device.card) != NodeKind::other) devices.push_back(std::move(device));
   }
   return devices;
 }
 
 bool ofCameraSource::open(int width, int height) {
-  const auto devices = ofListCaptureDevices();
-  if (deviceIndex_ < 0 || deviceIndex_ >= static_cast<int>(devices.size())) return false;
+  std::string path = devicePath_;
+  if (path.empty()) {
+    const auto devices = ofListCaptureDevices();
+    if (deviceIndex_ < 0 || deviceIndex_ >= static_cast<int>(devices.size())) return false;
+    path = devices[deviceIndex_].path;
+  }
   // Naming the backend skips OpenCV's probing of the others, which is slow
   // and noisy on a machine without them.
-  if (!capture_.open(devices[deviceIndex_], cv::CAP_V4L2)) return false;
+  if (!capture_.open(path, cv::CAP_V4L2)) return false;
   capture_.set(cv::CAP_PROP_FRAME_WIDTH, width);
   capture_.set(cv::CAP_PROP_FRAME_HEIGHT, height);
   return true;

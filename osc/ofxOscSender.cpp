@@ -1,7 +1,7 @@
 #include "ofxOscSender.h"
 
+#include <arpa/inet.h>
 #include <ip/IpEndpointName.h>
-#include <ip/UdpSocket.h>
 #include <osc/OscOutboundPacketStream.h>
 #include <stdexcept>
 #include <string>
@@ -50,7 +50,7 @@ ofxOscSender::ofxOscSender(ofxOscSender&& other) noexcept = default;
 
 ofxOscSender& ofxOscSender::operator=(ofxOscSender&& other) noexcept = default;
 
-void ofxOscSender::openTarget(const std::string& hostName, int32_t port) {
+void ofxOscSender::openTarget(const std::string& hostName, int32_t port, Broadcast broadcast) {
   closeTarget();
   // oscpack would silently wrap a port outside 16 bits (70000 becomes 4464)
   // and happily "send" to port 0; neither reaches the intended listener.
@@ -58,7 +58,12 @@ void ofxOscSender::openTarget(const std::string& hostName, int32_t port) {
     throw std::invalid_argument("ofxOscSender::openTarget: port " + std::to_string(port) +
                                 " is not a UDP port (1-65535)");
   }
-  socket_ = std::make_unique<UdpTransmitSocket>(IpEndpointName(hostName.c_str(), port));
+  // oscpack's lookup (gethostbyname, 0.0.0.0 when the name does not resolve).
+  // Its address is used as it is: oscpack's own sockets would turn
+  // 255.255.255.255 into 0.0.0.0, which is this host, not a broadcast.
+  const IpEndpointName endpoint(hostName.c_str(), port);
+  socket_ = std::make_unique<UdpSendSocket>(htonl(static_cast<uint32_t>(endpoint.address)),
+                                            static_cast<uint16_t>(port), broadcast);
 }
 
 void ofxOscSender::closeTarget() { socket_.reset(); }
@@ -72,7 +77,7 @@ void ofxOscSender::transmitMessage(const ofxOscMessage& message) {
   packet << osc::BeginBundle(kImmediately);
   appendMessage(packet, message);
   packet << osc::EndBundle;
-  socket_->Send(packet.Data(), packet.Size());
+  socket_->send(packet.Data(), packet.Size());
 }
 
 void ofxOscSender::transmitBundle(const ofxOscGroup& group) {
@@ -80,5 +85,5 @@ void ofxOscSender::transmitBundle(const ofxOscGroup& group) {
   char buffer[kBundlePacketBytes];
   osc::OutboundPacketStream packet(buffer, sizeof buffer);
   appendGroup(packet, group);
-  socket_->Send(packet.Data(), packet.Size());
+  socket_->send(packet.Data(), packet.Size());
 }

@@ -8,14 +8,14 @@
 #include "ofxOscGroup.h"
 #include "ofxOscMessage.h"
 
-class UdpTransmitSocket;
+#include "UdpSendSocket.h"
 
-// Sends OSC packets as UDP datagrams to one destination, through oscpack.
+// Sends OSC packets as UDP datagrams to one destination; the packets are
+// built with oscpack.
 //
 // Closed (no socket) when constructed, after closeTarget and after an
-// openTarget that failed; open (a connected socket, owned here) after an
-// openTarget that succeeded. A send on a closed sender does nothing and
-// prints nothing.
+// openTarget that failed; open (a socket, owned here) after an openTarget
+// that succeeded. A send on a closed sender does nothing and prints nothing.
 //
 // Every send is one OSC bundle with time tag 1 ("immediately") in one
 // datagram, built in a buffer on the call's stack and handed to the socket in
@@ -23,8 +23,8 @@ class UdpTransmitSocket;
 // osc::OutOfBufferMemoryException (<osc/OscOutboundPacketStream.h>) before
 // anything is sent; the sender stays open. Errors of the send itself (no one
 // listening, a full buffer) are ignored and the next send simply tries again.
-// Note that Linux reports a datagram refused by the peer as the error of the
-// next send on the socket, and that send is then not transmitted.
+// A refusal by the peer never costs a later datagram (see UdpSendSocket): a
+// listener that starts late receives everything sent after it started.
 class ofxOscSender {
  public:
   // Largest packets in bytes. oscpack's check is conservative: it also keeps
@@ -40,14 +40,18 @@ class ofxOscSender {
   ofxOscSender(ofxOscSender&& other) noexcept;
   ofxOscSender& operator=(ofxOscSender&& other) noexcept;
 
-  // Closes any socket first, then connects a new UDP socket to the host's
+  using Broadcast = UdpSendSocket::Broadcast;
+
+  // Closes any socket first, then opens a new UDP socket towards the host's
   // first IPv4 address (looked up with gethostbyname; a name that does not
   // resolve gives 0.0.0.0, which the system may route to this host) and the
-  // port. Throws, leaving the sender closed:
+  // port. A broadcast address (255.255.255.255, a subnet's) is refused unless
+  // `broadcast` allows it. Throws, leaving the sender closed:
   //   std::invalid_argument for a port outside 1-65535;
-  //   std::runtime_error "unable to create udp socket\n" or
-  //   "unable to connect udp socket\n" from oscpack.
-  void openTarget(const std::string& hostName, int32_t port);
+  //   std::runtime_error "unable to create udp socket\n", or
+  //   "unable to connect udp socket\n" when there is no route to the
+  //   destination or it is a broadcast address that is not allowed.
+  void openTarget(const std::string& hostName, int32_t port, Broadcast broadcast = Broadcast::refused);
   // Closes the socket, if any.
   void closeTarget();
   bool isOpen() const;
@@ -59,5 +63,5 @@ class ofxOscSender {
   void transmitBundle(const ofxOscGroup& group);
 
  private:
-  std::unique_ptr<UdpTransmitSocket> socket_;
+  std::unique_ptr<UdpSendSocket> socket_;
 };

@@ -190,7 +190,7 @@ TEST(FaceTracker, AFaceIsFoundFromItsAcceptanceUntilLostAfterDrawsWithoutOne) {
 // A windowless testApp sending to a receiver on an ephemeral port.
 struct WindowlessApp {
   explicit WindowlessApp(bool reportFound) : app(options(reportFound)) {
-    app.reportSender.openTarget("127.0.0.1", receiver.port());
+    app.reportSenders.emplace_back().openTarget("127.0.0.1", receiver.port());
   }
   static TrackerOptions options(bool reportFound) {
     TrackerOptions o;

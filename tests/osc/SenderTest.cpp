@@ -290,6 +290,19 @@ TEST_F(OscSender, PortOutsideSixteenBitsIsRejected) {
   }
 }
 
+// A broadcast destination, where allowed, reaches a listener bound to any
+// address of this host on the port (loopback's broadcast address here).
+TEST_F(OscSender, BroadcastAddressIsReachedWhenAllowed) {
+  testsupport::UdpReceiver anyAddress(0, testsupport::UdpReceiver::Bind::anyAddress);
+  EXPECT_THROW(sender.openTarget("127.255.255.255", anyAddress.port()), std::runtime_error)
+      << "refused by default";
+  sender.openTarget("127.255.255.255", anyAddress.port(), ofxOscSender::Broadcast::allowed);
+  ASSERT_TRUE(sender.isOpen());
+  sender.transmitMessage(floatMessage("/face/x", 0.25f));
+  EXPECT_EQ(hex(receiveFrom(anyAddress)),
+            hex("#bundle\0" "\0\0\0\0\0\0\0\1" "\0\0\0\x10" "/face/x\0" ",f\0\0" "\x3e\x80\0\0"s));
+}
+
 // The lookup gives 0.0.0.0, which Linux delivers to this host.
 TEST_F(OscSender, NameThatDoesNotResolveConnectsToTheAnyAddress) {
   sender.openTarget("no-such-host.invalid", receiver.port());
@@ -391,14 +404,15 @@ TEST_F(OscSender, SendingWithNoOneListeningIsIgnored) {
   EXPECT_EQ(GetCapturedStderr(), "");
   EXPECT_TRUE(sender.isOpen());
 
-  // A listener that starts late receives from the same socket (the first
-  // send may still carry the last refusal away).
+  // A listener that starts late receives from the same socket, and the
+  // refusals before it cost nothing: both datagrams arrive.
   late.emplace(port);
   sender.transmitMessage(floatMessage("/face/x", 0.0f));
   sender.transmitMessage(floatMessage("/face/size", 0.5f));
   const auto datagrams = late->drain(200ms);
-  ASSERT_FALSE(datagrams.empty());
-  EXPECT_EQ(datagrams.back().size(), 40u);
+  ASSERT_EQ(datagrams.size(), 2u);
+  EXPECT_EQ(datagrams[0].size(), 36u);
+  EXPECT_EQ(datagrams[1].size(), 40u);
 }
 
 }  // namespace

@@ -10,16 +10,16 @@
 
 namespace testsupport {
 
-UdpReceiver::UdpReceiver(uint16_t port) {
+UdpReceiver::UdpReceiver(uint16_t port, Bind bind) {
   fd_ = socket(AF_INET, SOCK_DGRAM, 0);
   if (fd_ < 0) throw std::runtime_error("socket failed");
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  address.sin_addr.s_addr = htonl(bind == Bind::loopback ? INADDR_LOOPBACK : INADDR_ANY);
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     close(fd_);
-    throw std::runtime_error("cannot bind 127.0.0.1:" + std::to_string(port));
+    throw std::runtime_error("cannot bind port " + std::to_string(port));
   }
   // Room for a burst of reports while a test is busy elsewhere.
   const int bufferBytes = 4 << 20;

@@ -7,11 +7,14 @@
 
 namespace testsupport {
 
-// A UDP socket bound on 127.0.0.1 that collects whole datagrams.
+// A UDP socket bound on 127.0.0.1 (or on every address of the host, which a
+// broadcast reaches) that collects whole datagrams.
 class UdpReceiver {
  public:
+  enum class Bind { loopback, anyAddress };
+
   // port 0 lets the kernel choose; throws std::runtime_error if the bind fails.
-  explicit UdpReceiver(uint16_t port = 0);
+  explicit UdpReceiver(uint16_t port = 0, Bind bind = Bind::loopback);
   ~UdpReceiver();
   UdpReceiver(const UdpReceiver&) = delete;
   UdpReceiver& operator=(const UdpReceiver&) = delete;

@@ -1,0 +1,153 @@
+// The real programs' command lines: what each prints, its exit status and
+// what a receiver gets. Runs in a network of its own (private_network_main).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "OscReport.h"
+#include "UdpReceiver.h"
+#include "XProgram.h"
+
+using namespace std::chrono_literals;
+using testsupport::Bytes;
+using testsupport::UdpReceiver;
+
+namespace {
+
+const std::string buildDir = FACETRACKER_BUILD_DIR;
+const std::string tracker = buildDir + "/facetracker";
+const std::string replay = buildDir + "/facetracker-replay";
+const std::string photo = FACETRACKER_FIXTURES_DIR "/astronaut.png";
+
+// Runs a program that must end by itself, with no display: one that opened a
+// window would fail and print freeglut's complaint.
+struct Ended {
+  int status;
+  std::string out, err;
+};
+Ended runWithoutDisplay(const std::vector<std::string>& argv) {
+  testsupport::Process process(argv, {{"DISPLAY="}, buildDir});
+  const auto status = process.waitForExit(30s);
+  if (!status) ADD_FAILURE() << "still running: " << argv[0];
+  return {status.value_or(-1), process.standardOutput(), process.standardError()};
+}
+
+std::string describe(const std::vector<std::string>& argv) {
+  std::string text;
+  for (const auto& a : argv) text += (text.empty() ? "" : " ") + a;
+  return text;
+}
+
+TEST(Options, HelpVersionAndCameraListPrintAndEndWithStatusZero) {
+  struct Case {
+    std::vector<std::string> argv;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{tracker, "--help"}, usageText(Program::tracker)},
+      {{replay, "--help"}, usageText(Program::replay)},
+      {{tracker, "--version"}, "facetracker " FACETRACKER_VERSION "\n"},
+      {{replay, "--version"}, "facetracker-replay " FACETRACKER_VERSION "\n"},
+      {{tracker, "--list-cameras"}, cameraListText()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(describe(c.argv));
+    const Ended ended = runWithoutDisplay(c.argv);
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(ended.out, c.out);
+    EXPECT_EQ(ended.err, "");
+  }
+}
+
+// Bad command lines: one line on standard error, status 2, no window (no
+// display is set) and nothing sent, neither to the default port nor to a
+// good destination given beside the bad value.
+TEST(Options, BadValuesEndWithOneLineAndStatusTwoBeforeAnythingIsSent) {
+  UdpReceiver defaultPort(12345);
+  UdpReceiver given;
+  const std::string good = "127.0.0.1:" + std::to_string(given.port());
+  struct Case {
+    std::vector<std::string> argv;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{tracker, "--send", good, "--bogus"}, "facetracker: unknown option '--bogus' (see --help)"},
+      {{tracker, "--send", good, "--send"}, "facetracker: --send needs a value: HOST:PORT"},
+      {{tracker, "--send", good, "--send", "no-such-host.invalid:9000"},
+       "facetracker: --send 'no-such-host.invalid:9000': host 'no-such-host.invalid' does not resolve to an IPv4 "
+       "address"},
+      {{tracker, "--send", good, "--send", "localhost:70000"},
+       "facetracker: --send 'localhost:70000': port '70000' is not a number from 1 to 65535"},
+      {{tracker, "--send", "localhost", "--send", good},
+       "facetracker: --send 'localhost': not HOST:PORT (an IPv4 address or a name, a colon, a UDP port)"},
+      {{tracker, "--send", good, "--camera", "/dev/video-none"}, "facetracker: --camera '/dev/video-none': no such device"},
+      {{tracker, "--send", good, "--camera", "x"},
+       "facetracker: --camera 'x': not a capture device index (0, 1, ...) or a /dev/video path"},
+      {{tracker, "--send", good, "--gate", "nan"}, "facetracker: --gate 'nan': not a number of pixels above 0"},
+      {{tracker, "--max-step", "-1"}, "facetracker: --max-step '-1': not a number of pixels above 0"},
+      {{tracker, "--lost-after", "0"}, "facetracker: --lost-after '0': not a whole number of draws from 1 to 2147483647"},
+      {{replay, photo, "--send", good, "--camera", "1"}, "facetracker-replay: unknown option '--camera' (see --help)"},
+      {{replay, photo, "--send", good, "--max-size-step", "inf"},
+       "facetracker-replay: --max-size-step 'inf': not a number of pixels above 0"},
+      {{replay, photo, "--send", "0.0.0.0:9000"},
+       "facetracker-replay: --send '0.0.0.0:9000': host '0.0.0.0' resolves to 0.0.0.0, which is no destination"},
+      {{replay, "--send", good},
+       "usage: facetracker-replay FILE [OPTION]...  (a video, or an image sequence such as frame_%03d.png; see "
+       "--help)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(describe(c.argv));
+    const Ended ended = runWithoutDisplay(c.argv);
+    EXPECT_EQ(ended.status, 2);
+    EXPECT_EQ(ended.err, c.err + "\n");
+    EXPECT_EQ(ended.out, "");
+  }
+  // The programs have ended: anything they sent is already queued here.
+  EXPECT_EQ(defaultPort.receive(0ms), std::nullopt);
+  EXPECT_EQ(given.receive(0ms), std::nullopt);
+}
+
+// Every destination, a broadcast address among them, gets every report as
+// its own three datagrams in order; the first --send replaces the default.
+TEST(Options, EveryDestinationReceivesTheSameReports) {
+  UdpReceiver defaultPort(12345);
+  UdpReceiver byNumber, byName;
+  UdpReceiver byBroadcast(0, UdpReceiver::Bind::anyAddress);
+  std::vector<UdpReceiver*> receivers{&byNumber, &byName, &byBroadcast};
+  testsupport::XProgram program({replay, photo, "--send", "127.0.0.1:" + std::to_string(byNumber.port()), "--send",
+                                 "localhost:" + std::to_string(byName.port()), "--send",
+                                 "127.255.255.255:" + std::to_string(byBroadcast.port())},
+                                buildDir);
+  std::vector<std::vector<Bytes>> received(receivers.size());
+  // Read all the while (a receive buffer holds a few seconds of reports).
+  const auto enough = [&] {
+    for (size_t i = 0; i < receivers.size(); ++i) {
+      while (auto d = receivers[i]->receive(1ms)) received[i].push_back(std::move(*d));
+    }
+    for (const auto& r : received) {
+      if (r.size() < 90) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(testsupport::eventually(enough, 60s));
+  program.pressKey("Escape");
+  EXPECT_EQ(program.process().waitForExit(20s), 0);
+  for (size_t i = 0; i < receivers.size(); ++i) {
+    for (auto& d : receivers[i]->drain(200ms)) received[i].push_back(std::move(d));
+  }
+
+  EXPECT_EQ(program.process().standardOutput(), "");
+  EXPECT_EQ(defaultPort.receive(0ms), std::nullopt) << "the default destination was replaced";
+  ASSERT_EQ(received[0].size() % 3, 0u) << "whole reports";
+  const auto reports = testsupport::reportsOf(received[0]);
+  EXPECT_EQ(reports.size() * 3, received[0].size()) << "x, y, size from the first datagram on";
+  // The face is found and followed: the marker leaves its resting size.
+  EXPECT_NE(reports.back().size, 0.3125f);
+  EXPECT_EQ(received[1], received[0]) << "by name";
+  EXPECT_EQ(received[2], received[0]) << "by broadcast";
+}
+
+}  // namespace
