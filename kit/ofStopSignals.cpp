@@ -1,5 +1,6 @@
 #include "ofStopSignals.h"
 
+#include <cerrno>
 #include <csignal>
 
 namespace {
@@ -8,23 +9,29 @@ namespace {
 // language promises a handler may store to.
 volatile std::sig_atomic_t stopRequested = 0;
 
-void onStopSignal(int) { stopRequested = 1; }
-
-void watch(int signalNumber) {
+void install(int signalNumber, void (*handler)(int), int flags) {
   struct sigaction action {};
-  action.sa_handler = onStopSignal;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  // Restarted calls keep the loop's sleeps and the camera's reads whole; the
-  // handler goes after one use, so a second signal is not ignored.
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
-  sigaction(signalNumber, &action, nullptr);
+  action.sa_flags = flags;
+  sigaction(signalNumber, &action, nullptr);  // async-signal-safe
+}
+
+void onStopSignal(int) {
+  const int savedErrno = errno;
+  stopRequested = 1;
+  // Answered once: a second signal of either kind takes the default action.
+  install(SIGINT, SIG_DFL, 0);
+  install(SIGTERM, SIG_DFL, 0);
+  errno = savedErrno;
 }
 
 }  // namespace
 
 void ofWatchStopSignals() {
-  watch(SIGINT);
-  watch(SIGTERM);
+  // Restarted calls keep the loop's sleeps and the camera's reads whole.
+  install(SIGINT, onStopSignal, SA_RESTART);
+  install(SIGTERM, onStopSignal, SA_RESTART);
 }
 
 bool ofStopRequested() { return stopRequested != 0; }

@@ -16,10 +16,10 @@
 namespace {
 
 // Writes one letter per hook to a pipe, and signals its own process during
-// the third draw.
+// the third draw (and again in the exit hook, if `again` is not 0).
 class Probe : public ofBaseApp {
  public:
-  Probe(int fd, int sig) : fd_(fd), sig_(sig) {}
+  Probe(int fd, int sig, int again) : fd_(fd), sig_(sig), again_(again) {}
   ~Probe() override { note('x'); }
   void setup() override {
     ofSetFrameRate(30);
@@ -30,16 +30,33 @@ class Probe : public ofBaseApp {
     note('d');
     if (++draws_ == 3) kill(getpid(), sig_);
   }
-  void exit() override { note(ofGetFrameNum() == 3 ? 'e' : '?'); }
+  void exit() override {
+    note(ofGetFrameNum() == 3 ? 'e' : '?');
+    if (again_ != 0) kill(getpid(), again_);
+  }
 
  private:
   void note(char c) { (void)!write(fd_, &c, 1); }
-  int fd_, sig_, draws_ = 0;
+  int fd_, sig_, again_, draws_ = 0;
 };
 
 TEST(NoWindowLoop, RunsTheHooksWithoutADisplayAndEndsCleanlyOnASignal) {
-  for (const int sig : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+  const struct {
+    const char* name;
+    int sig, again;
+    std::string hooks;
+    int status;  // exit status, or 128 + the signal that ended it
+  } cases[] = {
+      // setup, update, then frames of draw and update; the signal in the
+      // third draw ends the loop before another update: exit hook, deletion.
+      {"SIGTERM", SIGTERM, 0, "sudududex", 0},
+      {"SIGINT", SIGINT, 0, "sudududex", 0},
+      // A second signal while it is ending is not swallowed.
+      {"SIGTERM, then SIGINT", SIGTERM, SIGINT, "sududude", 128 + SIGINT},
+      {"SIGINT twice", SIGINT, SIGINT, "sududude", 128 + SIGINT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const pid_t child = fork();
@@ -49,7 +66,7 @@ TEST(NoWindowLoop, RunsTheHooksWithoutADisplayAndEndsCleanlyOnASignal) {
       unsetenv("DISPLAY");
       ofAppNoWindow window;
       ofSetupOpenGL(&window, 640, 480, OF_WINDOW);
-      ofRunApp(new Probe(fds[1], sig));
+      ofRunApp(new Probe(fds[1], c.sig, c.again));
       _exit(99);  // not reached
     }
     close(fds[1]);
@@ -59,11 +76,8 @@ TEST(NoWindowLoop, RunsTheHooksWithoutADisplayAndEndsCleanlyOnASignal) {
     close(fds[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    // setup, update, then frames of draw and update; the signal in the third
-    // draw ends the loop before another update: exit hook, then deletion.
-    EXPECT_EQ(hooks, "sudududex");
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), c.status);
+    EXPECT_EQ(hooks, c.hooks);
   }
 }
 
