@@ -12,9 +12,8 @@
 //
 // A frame is an idle pass (limiter, update hook, redraw request) followed by
 // a display pass (first-pass resize, viewport, clear, screen set-up, draw
-// hook, swap, frame count). The program ends through exit(0) on Escape, a
-// close request from the window manager, or SIGINT or SIGTERM (seen at the
-// next idle pass); the exit handler then calls the
+// hook, swap, frame count). The program ends through exit(0) on Escape or a
+// close request from the window manager; the exit handler then calls the
 // app's exit hook and deletes the app, exactly once.
 class ofAppGlutWindow : public ofAppBaseWindow {
  public:
@@ -38,6 +37,7 @@ class ofAppGlutWindow : public ofAppBaseWindow {
   void drawFrame(ofBaseApp& app);
 
  private:
+  // Also ends the program as Escape does once SIGINT or SIGTERM arrived.
   static void onIdle();
   static void onDisplay();
   static void onReshape(int w, int h);
