@@ -6,9 +6,8 @@
 #include <memory>
 
 #include "CommandLine.h"
-#include "ofAppGlutWindow.h"
-#include "ofAppRunner.h"
 #include "ofVideoFileSource.h"
+#include "runTracker.h"
 #include "testApp.h"
 
 int main(int argc, char** argv) {
@@ -21,10 +20,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  ofAppGlutWindow window;
-  ofSetupOpenGL(&window, 640, 480, OF_WINDOW);
   auto* app = new testApp(call.options);
   app->grabber.setFrameSource(std::move(source));
-  ofRunApp(app);
-  return 0;
+  runTracker(app);
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ofAppRunner.h"
 #include "ofCameraSource.h"
@@ -13,10 +14,6 @@
 #include "ofxOscMessage.h"
 
 namespace {
-
-// A face is accepted when its centre and size lie within 10 pixels, in the
-// four dimensions together, of the previous draw's widest face.
-constexpr double gateSquared = 100.0;
 
 void outline(const ofRectangle& r) { ofRect(r.x, r.y, r.width, r.height); }
 
@@ -30,7 +27,8 @@ void testApp::setup() {
   } else {
     grabber.setFrameSource(std::make_unique<ofCameraSource>(options.cameraPath));
   }
-  grabber.initGrabber(camWidth, camHeight, true);
+  // Without a window there is no GL context for a texture.
+  grabber.initGrabber(camWidth, camHeight, !options.noWindow);
   openReportChannels();
 }
 
@@ -60,66 +58,35 @@ void testApp::update() {
 }
 
 void testApp::draw() {
+  const FaceTracker::Step step = trackFaces();
+  if (!options.noWindow) drawPictureAndFaces(step);
+  // The report carries the marker as it is drawn in this frame.
+  sendReport();
+  if (!options.noWindow) drawMarker();
+}
+
+FaceTracker::Step testApp::trackFaces() {
+  std::vector<ofRectangle> faces;
+  faces.reserve(faceFinder.foundRegions.size());
+  for (const ofxCvRegion& region : faceFinder.foundRegions) faces.push_back(region.boundingBox);
+  return tracker.step(faces);
+}
+
+void testApp::drawPictureAndFaces(const FaceTracker::Step& step) {
   glScalef(2, 2, 1);
   // White (as the previous draw left it): the picture shows unaltered.
   grabber.draw(0, 0);
   ofNoFill();
-
-  const int bestIndex = drawFacesAndPickTheWidest();
-  ofSetColor(100, 255, 100);
-  if (bestIndex != -1) gateAndAccept(bestIndex);
-
-  stepMarker();
-  // The report carries the marker as it is drawn in this frame.
-  sendReport();
-  drawMarker();
-  ofSetColor(255, 255, 255);
-}
-
-int testApp::drawFacesAndPickTheWidest() {
   ofSetColor(100, 100, 100);
-  int bestIndex = -1;
-  int bestWidth = 0;
-  for (size_t i = 0; i < faceFinder.foundRegions.size(); ++i) {
-    const ofRectangle r = faceFinder.foundRegions[i].boundingBox;
+  for (const ofxCvRegion& region : faceFinder.foundRegions) {
     glLineWidth(1);
-    outline(r);
-    // Strictly wider: among equal widths the first wins, and width 0 never.
-    if (r.width > static_cast<float>(bestWidth)) {
-      bestWidth = static_cast<int>(r.width);
-      bestIndex = static_cast<int>(i);
-    }
+    outline(region.boundingBox);
   }
-  return bestIndex;
-}
-
-void testApp::gateAndAccept(int bestIndex) {
-  const ofRectangle cur = faceFinder.foundRegions[bestIndex].boundingBox;
-  const ofPoint c1 = cur.getCenter();
-  const ofPoint c0 = lastFace.getCenter();
-  const double dx = static_cast<double>(c0.x) - c1.x;
-  const double dy = static_cast<double>(c0.y) - c1.y;
-  const double dw = static_cast<double>(lastFace.width) - cur.width;
-  const double dh = static_cast<double>(lastFace.height) - cur.height;
-  if (dx * dx + dy * dy + dw * dw + dh * dh < gateSquared) {
-    targetPos = ofVec2f(c1.x, c1.y);
-    targetSize = cur.width;
+  ofSetColor(100, 255, 100);
+  if (step.accepted) {
     glLineWidth(7);
-    outline(cur);
+    outline(faceFinder.foundRegions[step.chosen].boundingBox);
   }
-  lastFace = cur;
-}
-
-void testApp::stepMarker() {
-  ofVec2f step = targetPos - smoothPos;
-  const float length = step.length();
-  if (length > maxStep) step *= maxStep / length;
-  smoothPos += step;
-
-  float sizeStep = targetSize - smoothSize;
-  const float sizeChange = std::fabs(sizeStep);
-  if (sizeChange > maxSizeStep) sizeStep = (maxSizeStep / sizeChange) * sizeStep;
-  smoothSize += sizeStep;
 }
 
 void testApp::sendReport() {
@@ -127,6 +94,7 @@ void testApp::sendReport() {
   sendValue("/face/x", static_cast<double>(smoothPos.x) / camWidth - 0.5);
   sendValue("/face/y", static_cast<double>(smoothPos.y) / camHeight - 0.5);
   sendValue("/face/size", static_cast<double>(smoothSize) / camWidth);
+  if (options.reportFound) sendValue("/face/found", static_cast<int32_t>(tracker.isFound() ? 1 : 0));
 }
 
 void testApp::sendValue(const char* address, double value) {
@@ -137,8 +105,16 @@ void testApp::sendValue(const char* address, double value) {
   for (ofxOscSender& sender : reportSenders) sender.transmitMessage(message);
 }
 
+void testApp::sendValue(const char* address, int32_t value) {
+  ofxOscMessage message;
+  message.assignAddress(address);
+  message.appendInt32Arg(value);
+  for (ofxOscSender& sender : reportSenders) sender.transmitMessage(message);
+}
+
 void testApp::drawMarker() {
   glLineWidth(3);
   ofSetColor(100, 100, 255);
   ofRect(smoothPos.x - smoothSize / 2, smoothPos.y - smoothSize / 2, smoothSize, smoothSize);
+  ofSetColor(255, 255, 255);
 }

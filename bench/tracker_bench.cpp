@@ -4,7 +4,8 @@
 //     against a bare memcpy of the same 320 x 240 x 3 bytes;
 //   - the draw hook with 0, 1 and 10 faces in the list, against a bare frame
 //     that draws only the camera picture (clear, screen set-up, one textured
-//     quad), each finished with glFinish.
+//     quad), each finished with glFinish;
+//   - the draw hook with --no-window (tracking and the report, no drawing).
 //
 //   build/bench/bench_tracker --benchmark_repetitions=20 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -55,10 +56,10 @@ struct TrackerWithFaces {
   std::shared_ptr<testsupport::FrameScript> script = std::make_shared<testsupport::FrameScript>();
   testApp app;
 
-  explicit TrackerWithFaces(int faces) {
+  explicit TrackerWithFaces(int faces, bool noWindow = false) : app(optionsFor(noWindow)) {
     window();
     app.grabber.setFrameSource(std::make_unique<testsupport::ScriptedFrameSource>(script));
-    app.grabber.initGrabber(320, 240, true);
+    app.grabber.initGrabber(320, 240, !noWindow);
     for (int i = 0; i < faces; ++i) {
       ofxCvRegion region;
       region.boundingBox = ofRectangle(10.0f + 25 * i, 40, 40.0f + i, 40.0f + i);
@@ -68,6 +69,12 @@ struct TrackerWithFaces {
     if (faces > 0) app.lastFace = app.faceFinder.foundRegions.back().boundingBox;
   }
   ~TrackerWithFaces() { script->end(); }
+
+  static TrackerOptions optionsFor(bool noWindow) {
+    TrackerOptions options;
+    options.noWindow = noWindow;
+    return options;
+  }
 };
 
 void BM_DrawHook(benchmark::State& state) {
@@ -78,6 +85,16 @@ void BM_DrawHook(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawHook)->Arg(0)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// The same hook with --no-window: tracking and the report, nothing drawn.
+void BM_DrawHookWithoutWindow(benchmark::State& state) {
+  TrackerWithFaces tracker(static_cast<int>(state.range(0)), true);
+  for (auto _ : state) {
+    tracker.app.draw();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawHookWithoutWindow)->Arg(0)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 // Only what every frame of any program showing the camera does.
 class BareFrame : public ofBaseApp {

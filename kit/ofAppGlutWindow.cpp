@@ -15,6 +15,7 @@
 #include "ofBaseApp.h"
 #include "ofGraphics.h"
 #include "ofLog.h"
+#include "ofStopSignals.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ void ofAppGlutWindow::initializeWindow() {
   // A window manager's close request (WM_DELETE_WINDOW) ends the program the
   // same way as Escape.
   glutCloseFunc(onClose);
+  // SIGINT and SIGTERM end it the same way too, from the next idle pass.
+  ofWatchStopSignals();
 }
 
 void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* app) {
@@ -146,6 +149,7 @@ void ofAppGlutWindow::drawFrame(ofBaseApp& app) {
 }
 
 void ofAppGlutWindow::onIdle() {
+  if (ofStopRequested()) endProgram();
   window->limiter_.pace(window->frameCount_);
   window->app_->update();
   glutPostRedisplay();

@@ -43,6 +43,7 @@ class ofAppGlutWindow : public ofAppBaseWindow {
   void drawFrame(ofBaseApp& app);
 
  private:
+  // Also ends the program as Escape does once SIGINT or SIGTERM arrived.
   static void onIdle();
   static void onDisplay();
   static void onReshape(int w, int h);

@@ -277,4 +277,44 @@ TEST(TrackerOnAPhotograph, TheGreenOutlineSitsOnTheFaceAndTheMarkerWalksToIt) {
   script->end();
 }
 
+TEST(TrackerWithoutAWindow, TheDrawHookTracksAndReportsButCallsNoGl) {
+  // Under a real context, so that any GL call would leave a trace: in the
+  // pixels, the matrix, the colour or the line width.
+  GlTestWindow& window = GlTestWindow::shared();
+  ofBaseApp drawsNothing;
+  const RgbImage empty = window.render(drawsNothing);
+  std::vector<GLfloat> matrix(16);
+  glGetFloatv(GL_MODELVIEW_MATRIX, matrix.data());
+  glColor4f(1, 0, 0, 1);
+  glLineWidth(5);
+
+  TrackerOptions options;
+  options.noWindow = true;
+  testApp app(options);
+  app.lastFace = {100, 60, 80, 80};
+  setFaces(app, {{100, 60, 80, 80}});
+  const RgbImage frame = window.render(app);
+
+  EXPECT_TRUE(frame.pixels == empty.pixels) << "nothing drawn";
+  std::vector<GLfloat> after(16);
+  glGetFloatv(GL_MODELVIEW_MATRIX, after.data());
+  EXPECT_EQ(after, matrix) << "no scale";
+  GLfloat colour[4], lineWidth = 0;
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  glGetFloatv(GL_LINE_WIDTH, &lineWidth);
+  EXPECT_EQ(std::vector<float>(colour, colour + 4), (std::vector<float>{1, 0, 0, 1}));
+  EXPECT_EQ(lineWidth, 5.0f);
+
+  // The tracking itself is that of the window mode (whose draw also leaves
+  // the colour white, as the other cases expect to find it).
+  testApp windowed;
+  windowed.lastFace = {100, 60, 80, 80};
+  setFaces(windowed, {{100, 60, 80, 80}});
+  window.render(windowed);
+  EXPECT_EQ(app.targetPos, ofVec2f(140, 100));
+  EXPECT_EQ(app.smoothPos, windowed.smoothPos);
+  EXPECT_FALSE(app.smoothPos == ofVec2f(160, 120)) << "the marker moved";
+  EXPECT_EQ(app.smoothSize, windowed.smoothSize);
+}
+
 }  // namespace

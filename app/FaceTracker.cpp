@@ -1,0 +1,76 @@
+#include "FaceTracker.h"
+
+#include <cmath>
+#include <limits>
+
+FaceTracker::FaceTracker(const Limits& limits, ofVec2f centre, float size)
+    : maxStep(limits.maxStep),
+      maxSizeStep(limits.maxSizeStep),
+      gateSquared(static_cast<double>(limits.gate) * limits.gate),
+      lostAfter(limits.lostAfter),
+      targetPos(centre),
+      targetSize(size),
+      smoothPos(centre),
+      smoothSize(size) {}
+
+FaceTracker::Step FaceTracker::step(const std::vector<ofRectangle>& faces) {
+  Step result;
+  result.chosen = widest(faces);
+  if (result.chosen != -1) {
+    const ofRectangle& cur = faces[result.chosen];
+    result.accepted = passesGate(cur);
+    if (result.accepted) {
+      const ofPoint centre = cur.getCenter();
+      targetPos = ofVec2f(centre.x, centre.y);
+      targetSize = cur.width;
+    }
+    lastFace = cur;
+  }
+  if (result.accepted) {
+    drawsSinceAccepted_ = 0;
+  } else if (drawsSinceAccepted_ >= 0 && drawsSinceAccepted_ < std::numeric_limits<int32_t>::max()) {
+    ++drawsSinceAccepted_;
+  }
+  moveMarker();
+  return result;
+}
+
+bool FaceTracker::isFound() const { return drawsSinceAccepted_ >= 0 && drawsSinceAccepted_ < lostAfter; }
+
+int FaceTracker::widest(const std::vector<ofRectangle>& faces) {
+  int bestIndex = -1;
+  int bestWidth = 0;
+  for (size_t i = 0; i < faces.size(); ++i) {
+    // Strictly wider than the integer width so far: among equal widths the
+    // first wins, and width 0 never.
+    if (faces[i].width > static_cast<float>(bestWidth)) {
+      bestWidth = static_cast<int>(faces[i].width);
+      bestIndex = static_cast<int>(i);
+    }
+  }
+  return bestIndex;
+}
+
+bool FaceTracker::passesGate(const ofRectangle& cur) const {
+  const ofPoint c1 = cur.getCenter();
+  const ofPoint c0 = lastFace.getCenter();
+  const double dx = static_cast<double>(c0.x) - c1.x;
+  const double dy = static_cast<double>(c0.y) - c1.y;
+  const double dw = static_cast<double>(lastFace.width) - cur.width;
+  const double dh = static_cast<double>(lastFace.height) - cur.height;
+  return dx * dx + dy * dy + dw * dw + dh * dh < gateSquared;
+}
+
+void FaceTracker::moveMarker() {
+  // 32-bit floats throughout: the marker lands exactly on a target within
+  // one step.
+  ofVec2f step = targetPos - smoothPos;
+  const float length = step.length();
+  if (length > maxStep) step *= maxStep / length;
+  smoothPos += step;
+
+  float sizeStep = targetSize - smoothSize;
+  const float sizeChange = std::fabs(sizeStep);
+  if (sizeChange > maxSizeStep) sizeStep = (maxSizeStep / sizeChange) * sizeStep;
+  smoothSize += sizeStep;
+}

@@ -1,0 +1,253 @@
+// The tracker without any window: which face is chosen, when the gate lets it
+// through, how fast the marker follows, when a face counts as found, and the
+// report a windowless testApp sends with "/face/found".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FaceTracker.h"
+#include "OscReport.h"
+#include "UdpReceiver.h"
+#include "testApp.h"
+
+using namespace std::chrono_literals;
+using testsupport::Bytes;
+
+namespace {
+
+FaceTracker::Limits limits(float maxStep, float maxSizeStep, float gate, int32_t lostAfter = 15) {
+  FaceTracker::Limits l;
+  l.maxStep = maxStep;
+  l.maxSizeStep = maxSizeStep;
+  l.gate = gate;
+  l.lostAfter = lostAfter;
+  return l;
+}
+
+FaceTracker startedTracker(const FaceTracker::Limits& l = FaceTracker::Limits()) {
+  return FaceTracker(l, {160, 120}, 100);
+}
+
+ofVec2f centreOf(const ofRectangle& r) {
+  const ofPoint c = r.getCenter();
+  return {c.x, c.y};
+}
+
+TEST(FaceTracker, ChoosesTheWidestFaceTheFirstAmongEqualsAndNeverWidthZero) {
+  const struct {
+    const char* name;
+    std::vector<ofRectangle> faces;
+    int chosen;
+  } cases[] = {
+      {"no face", {}, -1},
+      {"one face", {{10, 10, 50, 50}}, 0},
+      {"equal widths: the first", {{10, 10, 50, 50}, {200, 100, 50, 50}}, 0},
+      {"a wider one later", {{10, 10, 50, 50}, {200, 100, 51, 51}, {100, 100, 30, 30}}, 1},
+      {"width 0 alone", {{5, 5, 0, 0}}, -1},
+      {"width 0 before a face", {{5, 5, 0, 0}, {20, 20, 40, 40}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaceTracker tracker = startedTracker();
+    EXPECT_EQ(tracker.step(c.faces).chosen, c.chosen);
+    if (c.chosen >= 0) {
+      EXPECT_EQ(tracker.lastFace, c.faces[c.chosen]);
+    } else {
+      EXPECT_EQ(tracker.lastFace, ofRectangle(0, 0, 0, 0));
+    }
+  }
+}
+
+TEST(FaceTracker, TheGateAtOtherRadii) {
+  const ofRectangle last{100, 60, 80, 80};
+  const struct {
+    const char* name;
+    float gate;
+    ofRectangle face;
+    bool accepted;
+  } cases[] = {
+      {"gate 5, shift (4, 0): d 16", 5, {104, 60, 80, 80}, true},
+      {"gate 5, shift (5, 0): d 25", 5, {105, 60, 80, 80}, false},
+      {"gate 5, shift (3, 4): d 25", 5, {103, 64, 80, 80}, false},
+      {"gate 5, 80 grows to 83: d 22.5", 5, {100, 60, 83, 83}, true},
+      {"gate 5, 80 grows to 84: d 40", 5, {100, 60, 84, 84}, false},
+      {"gate 20, shift (19, 0): d 361", 20, {119, 60, 80, 80}, true},
+      {"gate 20, shift (20, 0): d 400", 20, {120, 60, 80, 80}, false},
+      {"gate 20, shift (12, 16): d 400", 20, {112, 76, 80, 80}, false},
+      {"gate 20, 80 grows to 92: d 360", 20, {100, 60, 92, 92}, true},
+      {"gate 20, 80 grows to 94: d 490", 20, {100, 60, 94, 94}, false},
+      {"gate 0.5, shift (0.25, 0.25): d 0.125", 0.5f, {100.25f, 60.25f, 80, 80}, true},
+      {"gate 0.5, shift (0.5, 0): d 0.25", 0.5f, {100.5f, 60, 80, 80}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaceTracker tracker = startedTracker(limits(25, 10, c.gate));
+    tracker.lastFace = last;
+    const FaceTracker::Step step = tracker.step({c.face});
+    EXPECT_EQ(step.chosen, 0);
+    EXPECT_EQ(step.accepted, c.accepted);
+    EXPECT_EQ(tracker.targetPos, c.accepted ? centreOf(c.face) : ofVec2f(160, 120));
+    EXPECT_EQ(tracker.targetSize, c.accepted ? c.face.width : 100.0f);
+    EXPECT_EQ(tracker.lastFace, c.face) << "remembered either way";
+  }
+}
+
+TEST(FaceTracker, AFacePanning12PixelsPerDrawIsFollowedOnlyWithAWiderGate) {
+  // A new detection on every draw: the face at x 40, 52, 64, ... 148, after
+  // two draws at its start (the first face after start is refused), and
+  // then holding still at 148.
+  std::vector<ofRectangle> draws{{40, 60, 80, 80}};
+  for (int k = 0; k < 10; ++k) draws.push_back({40.0f + 12 * k, 60, 80, 80});
+  draws.push_back(draws.back());
+  const struct {
+    float gate;
+    std::vector<float> targetX;  // target centre x after each draw
+  } cases[] = {
+      // d = 144 per draw: refused for the whole pan, caught when it stops.
+      {10, {160, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 188}},
+      {15, {160, 80, 92, 104, 116, 128, 140, 152, 164, 176, 188, 188}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("gate " + std::to_string(c.gate));
+    FaceTracker tracker = startedTracker(limits(25, 10, c.gate));
+    for (size_t i = 0; i < draws.size(); ++i) {
+      tracker.step({draws[i]});
+      EXPECT_EQ(tracker.targetPos.x, c.targetX[i]) << "draw " << i + 1;
+    }
+  }
+}
+
+TEST(FaceTracker, TheMarkerStepsAtMostMaxStepAndMaxSizeStepPerDraw) {
+  const struct {
+    const char* name;
+    float maxStep, maxSizeStep;
+    ofVec2f target;
+    float targetSize;
+    std::vector<ofVec2f> positions;
+    std::vector<float> sizes;
+  } cases[] = {
+      {"max step 10, 30 along x", 10, 10, {190, 120}, 100,
+       {{170, 120}, {180, 120}, {190, 120}, {190, 120}}, {100, 100, 100, 100}},
+      {"max step 10, diagonal (30, 40)", 10, 10, {190, 160}, 100,
+       {{166, 128}, {172, 136}, {178, 144}, {184, 152}, {190, 160}}, {100, 100, 100, 100, 100}},
+      {"max step 40, 100 along x", 40, 10, {260, 120}, 100,
+       {{200, 120}, {240, 120}, {260, 120}}, {100, 100, 100}},
+      {"max step 0.5, one pixel", 0.5f, 10, {161, 120}, 100,
+       {{160.5f, 120}, {161, 120}}, {100, 100}},
+      {"max size step 4, 100 to 110", 25, 4, {160, 120}, 110,
+       {{160, 120}, {160, 120}, {160, 120}, {160, 120}}, {104, 108, 110, 110}},
+      {"max size step 30, 100 to 160", 25, 30, {160, 120}, 160,
+       {{160, 120}, {160, 120}, {160, 120}}, {130, 160, 160}},
+      {"max size step 25, 100 to 60", 25, 25, {160, 120}, 60, {{160, 120}, {160, 120}}, {75, 60}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaceTracker tracker = startedTracker(limits(c.maxStep, c.maxSizeStep, 10));
+    tracker.targetPos = c.target;
+    tracker.targetSize = c.targetSize;
+    for (size_t i = 0; i < c.positions.size(); ++i) {
+      tracker.step({});
+      EXPECT_EQ(tracker.smoothPos, c.positions[i]) << "draw " << i + 1;
+      EXPECT_EQ(tracker.smoothSize, c.sizes[i]) << "draw " << i + 1;
+    }
+  }
+}
+
+TEST(FaceTracker, AFaceIsFoundFromItsAcceptanceUntilLostAfterDrawsWithoutOne) {
+  // One character a draw: '.' no face, 'A' and 'B' two faces far apart (so
+  // each refuses the other at the gate). Found: '1' or '0' after each draw.
+  const std::string still15(14, '1');
+  const struct {
+    const char* name;
+    int32_t lostAfter;
+    std::string draws, found;
+  } cases[] = {
+      {"lost after 1: found only on accepting draws", 1, "..AA.A.BB", "000101001"},
+      {"lost after 15: 14 draws without a face keep it, the 15th loses it", 15,
+       "AA" + std::string(15, '.') + "A", "01" + still15 + "0" + "1"},
+      {"lost after 15: faces refused at the gate do not count", 15,
+       "AA" + std::string("BABABABABABABAB"), "01" + still15 + "0"},
+      {"lost after 15: a face that stays is found for good", 15, std::string(40, 'A'),
+       "0" + std::string(39, '1')},
+      {"never a face", 15, std::string(20, '.'), std::string(20, '0')},
+  };
+  const ofRectangle a{100, 60, 80, 80}, b{10, 10, 80, 80};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaceTracker tracker = startedTracker(limits(25, 10, 10, c.lostAfter));
+    EXPECT_FALSE(tracker.isFound());
+    std::string found;
+    for (const char d : c.draws) {
+      tracker.step(d == 'A' ? std::vector<ofRectangle>{a} : d == 'B' ? std::vector<ofRectangle>{b}
+                                                                       : std::vector<ofRectangle>{});
+      found += tracker.isFound() ? '1' : '0';
+    }
+    EXPECT_EQ(found, c.found);
+  }
+}
+
+// A windowless testApp sending to a receiver on an ephemeral port.
+struct WindowlessApp {
+  explicit WindowlessApp(bool reportFound) : app(options(reportFound)) {
+    app.reportSenders.emplace_back().openTarget("127.0.0.1", receiver.port());
+  }
+  static TrackerOptions options(bool reportFound) {
+    TrackerOptions o;
+    o.noWindow = true;
+    o.reportFound = reportFound;
+    o.lostAfter = 2;
+    return o;
+  }
+  void draw(const std::vector<ofRectangle>& faces) {
+    app.faceFinder.foundRegions.clear();
+    for (const auto& box : faces) {
+      ofxCvRegion region;
+      region.boundingBox = box;
+      app.faceFinder.foundRegions.push_back(region);
+    }
+    app.draw();
+  }
+  testsupport::UdpReceiver receiver;
+  testApp app;
+};
+
+Bytes foundDatagram(uint8_t value) {
+  return {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1,  // bundle, time tag 1
+          0, 0, 0, 20,                                                   // element size
+          '/', 'f', 'a', 'c', 'e', '/', 'f', 'o', 'u', 'n', 'd', 0,      // address
+          ',', 'i', 0, 0,                                                // type tags
+          0, 0, 0, value};                                               // int32
+}
+
+TEST(WindowlessReport, FoundComesFourthAsAnInt32AndOnlyWhenAskedFor) {
+  const ofRectangle face{100, 60, 80, 80};
+  // Draws: no face, the face (refused: first after start), the face
+  // (accepted), then two without: found 0 0 1 1 0 at lost-after 2.
+  const std::vector<std::vector<ofRectangle>> draws{{}, {face}, {face}, {}, {}};
+  const std::vector<uint8_t> found{0, 0, 1, 1, 0};
+
+  WindowlessApp with(true), without(false);
+  for (const auto& faces : draws) {
+    with.draw(faces);
+    without.draw(faces);
+  }
+  // Everything was sent synchronously on loopback before draw() returned.
+  const auto sentWith = with.receiver.drain(300ms);
+  const auto sentWithout = without.receiver.drain(300ms);
+
+  ASSERT_EQ(sentWith.size(), 4 * draws.size());
+  ASSERT_EQ(sentWithout.size(), 3 * draws.size());
+  for (size_t d = 0; d < draws.size(); ++d) {
+    SCOPED_TRACE("draw " + std::to_string(d + 1));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(sentWith[4 * d + i], sentWithout[3 * d + i]) << "x, y, size as without";
+    }
+    EXPECT_EQ(sentWith[4 * d + 3], foundDatagram(found[d]));
+  }
+  // And the marker moved as in a window: 20 of the 20-pixel way to (140, 100).
+  EXPECT_EQ(with.app.smoothPos, ofVec2f(140, 100));
+  EXPECT_EQ(testsupport::valueOf(sentWith[4 * 4]), static_cast<float>(140.0 / 320 - 0.5));
+}
+
+}  // namespace
