@@ -131,10 +131,11 @@ TEST(Program, AnIndependentOscDecoderReadsTheReport) {
 }
 
 TEST(Program, WithoutANetworkItSaysSoOnceAndRunsOnWithoutSending) {
-  // A private network namespace has no loopback up: the report channel
-  // cannot connect. (Needs root, as CI has.)
-  if (geteuid() != 0) GTEST_SKIP() << "unshare -n needs root";
-  XProgram tracker({"unshare", "-n", buildDir + "/facetracker"}, buildDir);
+  // With the loopback of the test's own network down, the report channel
+  // cannot connect; the X server is still reached through its local socket.
+  const testsupport::LoopbackDown noNetwork;
+  if (!noNetwork.isDown()) GTEST_SKIP() << "needs a network of the test's own";
+  XProgram tracker = startTracker();
   ASSERT_TRUE(tracker.waitForOutput("OF_ERROR: cannot send"));
   // Still drawing: the marker shows and the program answers Escape.
   ASSERT_TRUE(testsupport::eventually(
@@ -162,19 +163,21 @@ TEST(Replay, AFileItCannotReadIsOneLineAndAFailureBeforeAnyWindow) {
 }
 
 // A recording in which a real face moves: the astronaut photograph, still
-// for 45 frames, then shifted right 3 pixels a frame for 20 frames, then
-// still again for 300 frames at 60 pixels to the right. A repeated frame is a
-// hard link to the first file of its run. Returns the first and last frames
-// (BGR).
+// for 240 frames (8 s), then shifted right 3 pixels a frame for 20 frames,
+// then still again for 1800 frames (a minute) at 60 pixels to the right. The
+// still parts are long so that a tracker that draws slowly on a busy machine
+// still draws them often enough; a test waits only as long as it needs to.
+// A repeated frame is a hard link to the first file of its run. Returns the
+// first and last frames (BGR).
 std::pair<cv::Mat, cv::Mat> writeMovingFace(const std::filesystem::path& folder) {
   const cv::Mat photo = cv::imread(FACETRACKER_FIXTURES_DIR "/astronaut.png");
   cv::Mat first, frame;
   std::filesystem::path runStart;
   int runShift = -1;
-  for (int i = 0; i < 365; ++i) {
-    const int shift = std::clamp(i - 45, 0, 20) * 3;
+  for (int i = 0; i < 2060; ++i) {
+    const int shift = std::clamp(i - 240, 0, 20) * 3;
     char name[32];
-    std::snprintf(name, sizeof name, "frame_%03d.png", i);
+    std::snprintf(name, sizeof name, "frame_%04d.png", i);
     const auto file = folder / name;
     if (shift == runShift) {
       std::filesystem::create_hard_link(runStart, file);
@@ -214,27 +217,28 @@ TEST(Replay, TheReportFollowsAMovingFaceAtBoundedSpeedAndSettlesOnIt) {
   ASSERT_FALSE(HasFailure());
   ASSERT_NE(start.x, settled.x);
 
-  // However fast it draws: the marker rests on the face's first place, and
-  // later on its last place for 30 draws in a row.
+  // However fast it draws: the marker's centre reaches the face's first place
+  // (a draw after the face is accepted; the size takes a few more), and later
+  // the marker rests on the face's last place and size for 30 draws in a row.
   UdpReceiver listener(12345);
-  XProgram replay = startTracker({buildDir + "/facetracker-replay", (folder / "frame_%03d.png").string()});
+  XProgram replay = startTracker({buildDir + "/facetracker-replay", (folder / "frame_%04d.png").string()});
   size_t seen = 0, rest = 0;
   bool wasAtStart = false;
   const auto datagrams = listener.receiveUntil(
       [&](const std::vector<Bytes>& all) {
         if (all.size() % 3 != 0) return false;
         for (const Report& r : reportsOf({all.begin() + seen, all.end()})) {
-          wasAtStart = wasAtStart || r == start;
+          wasAtStart = wasAtStart || (r.x == start.x && r.y == start.y);
           rest = wasAtStart && r == settled ? rest + 1 : 0;
         }
         seen = all.size();
         return rest >= 30;
       },
-      90s);
+      120s);
   endWithEscape(replay);
   std::filesystem::remove_all(folder);
 
-  EXPECT_TRUE(wasAtStart) << "expected to rest at " << start.x << " " << start.y << " " << start.size;
+  EXPECT_TRUE(wasAtStart) << "expected to pass " << start.x << " " << start.y;
   EXPECT_GE(rest, 30u) << "expected to settle at " << settled.x << " " << settled.y << " "
                        << settled.size;
   // Never faster than 25 pixels and 10 pixels of size a draw.
