@@ -8,11 +8,15 @@ JOBS ?= 2
 
 .PHONY: deps configure build programs run package test test-release test-asan test-fuzz bench
 
+# Runs a cmake configure step with its progress held back: warnings and errors
+# (standard error) show as they come, and the progress lines too if it fails.
+quiet_configure = log=$$(mktemp) && { cmake $(1) >$$log || { s=$$?; cat $$log; rm -f $$log; exit $$s; }; } && rm -f $$log
+
 deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(call quiet_configure,-S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
@@ -43,7 +47,7 @@ test-release: build
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DFACETRACKER_SANITIZE=ON -DFACETRACKER_BENCH=OFF >/dev/null
+	@$(call quiet_configure,-S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DFACETRACKER_SANITIZE=ON -DFACETRACKER_BENCH=OFF)
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
 
@@ -56,6 +60,6 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
 .PHONY: test-fuzz
 test-fuzz: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFACETRACKER_FUZZ=ON -DFACETRACKER_TESTS=OFF -DFACETRACKER_BENCH=OFF >/dev/null
+	@export CC=clang CXX=clang++ && $(call quiet_configure,-S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFACETRACKER_FUZZ=ON -DFACETRACKER_TESTS=OFF -DFACETRACKER_BENCH=OFF)
 	@cmake --build $(FUZZ_BUILD) --target fuzzers -j$(JOBS)
 	tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

@@ -1,20 +1,16 @@
 # Every dependency comes from Debian's packages (scripts/install-deps).
-# Debian's split OpenCV and oscpack packages ship no CMake or pkg-config
-# files, so the libraries are found one by one.
+# OpenCV is found through the OpenCVConfig.cmake of libopencv-dev; oscpack
+# ships no CMake or pkg-config files, so it is found by hand.
 
 find_package(OpenGL REQUIRED)
 find_package(GLUT REQUIRED)
 find_package(X11 REQUIRED)
 find_package(Threads REQUIRED)
 
-find_path(OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
-set(_opencv_targets)
+find_package(OpenCV CONFIG REQUIRED COMPONENTS core imgproc objdetect videoio imgcodecs)
+# The tree links OpenCV::<module>: the same targets under the usual namespace.
 foreach(module core imgproc objdetect videoio imgcodecs)
-  find_library(OPENCV_${module}_LIBRARY opencv_${module} REQUIRED)
-  add_library(OpenCV::${module} UNKNOWN IMPORTED)
-  set_target_properties(OpenCV::${module} PROPERTIES
-    IMPORTED_LOCATION ${OPENCV_${module}_LIBRARY}
-    INTERFACE_INCLUDE_DIRECTORIES ${OPENCV_INCLUDE_DIR})
+  add_library(OpenCV::${module} ALIAS opencv_${module})
 endforeach()
 
 find_path(OSCPACK_INCLUDE_DIR osc/OscOutboundPacketStream.h PATH_SUFFIXES oscpack REQUIRED)

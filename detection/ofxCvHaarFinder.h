@@ -67,7 +67,7 @@ class ofxCvHaarFinder {
   // logged ("ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA
   // ofImage") and returns 0 with foundRegions and the work image unchanged.
   // minWidth x minHeight is the smallest object searched (0: the cascade's
-  // own window size). Returns the number of records appended.
+  // own window size). Returns the number of records foundRegions now holds.
   int findHaarObjects(const ofImage& input, int minWidth = 0, int minHeight = 0);
   // Over the whole image.
   int findHaarObjects(const ofxCvGrayscaleImage& input, int minWidth = 0, int minHeight = 0);

@@ -13,8 +13,8 @@ enum ofImageType {
 // A picture held in memory: width x height pixels of one type, top row first,
 // rows packed without padding. The image owns its pixels.
 //
-// The kit's image also keeps a GL texture of its pixels for drawing; nothing in
-// this program draws an ofImage, so this one has none and needs no GL context.
+// Pixels only: nothing in this program draws an ofImage, so it keeps no GL
+// texture and needs no GL context (ofTexture is what draws pictures).
 class ofImage {
  public:
   ofImage() = default;

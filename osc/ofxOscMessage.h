@@ -40,6 +40,9 @@ class ofxOscMessage {
   // that it starts with '/'.
   void assignAddress(const std::string& address);
   std::string readAddress() const;
+  // The address as the message holds it, without a copy: what a sender
+  // writes, so that sending allocates nothing whatever the address's length.
+  const std::string& address() const { return address_; }
 
   void appendInt32Arg(int32_t value);
   void appendFloatArg(float value);

@@ -12,7 +12,7 @@ namespace {
 constexpr osc::uint64 kImmediately = 1;
 
 void appendMessage(osc::OutboundPacketStream& packet, const ofxOscMessage& message) {
-  packet << osc::BeginMessage(message.readAddress().c_str());
+  packet << osc::BeginMessage(message.address().c_str());
   for (int32_t i = 0; i < message.getArgCount(); ++i) {
     switch (message.getArgType(i)) {
       case OFXOSC_TYPE_INT32:

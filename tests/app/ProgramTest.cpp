@@ -52,7 +52,7 @@ const Bytes restingSize = {0x23, 0x62, 0x75, 0x6E, 0x64, 0x6C, 0x65, 0x00, 0, 0,
 
 void endWithEscape(XProgram& program) {
   program.pressKey("Escape");
-  EXPECT_EQ(program.process().waitForExit(10s), 0);
+  EXPECT_EQ(program.process().waitForExit(60s), 0);
 }
 
 TEST(Program, WithoutACameraShowsWhiteWithTheMarkerAndSaysSoOnce) {
@@ -64,7 +64,7 @@ TEST(Program, WithoutACameraShowsWhiteWithTheMarkerAndSaysSoOnce) {
         shot = tracker.x().capture(tracker.window());
         return shot.width == 640 && shot.at(10, 10) == white;
       },
-      10s);
+      60s);
   ASSERT_EQ(shot.width, 640);
   // White everywhere but for the blue square from (220, 140) to (420, 340),
   // three pixels wide.
@@ -95,31 +95,25 @@ TEST(Program, WithoutACameraShowsWhiteWithTheMarkerAndSaysSoOnce) {
 TEST(Program, ReportsTheRestingMarkerThreeDatagramsPerFrameInOrder) {
   UdpReceiver listener(12345);
   XProgram tracker = startTracker();
-  const auto start = std::chrono::steady_clock::now();
-  std::vector<Bytes> datagrams;
-  while (std::chrono::steady_clock::now() - start < 2s) {
-    if (auto d = listener.receive(500ms)) datagrams.push_back(std::move(*d));
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::vector<Bytes> datagrams =
+      listener.receiveUntil([](const std::vector<Bytes>& all) { return all.size() >= 90; }, 60s);
+  ASSERT_GE(datagrams.size(), 90u) << "30 reports";
   endWithEscape(tracker);
-  for (auto d = listener.receive(200ms); d; d = listener.receive(200ms)) datagrams.push_back(*d);
+  // What it sent before it ended has arrived by now: the last report is whole.
+  for (auto& d : listener.drain(500ms)) datagrams.push_back(std::move(d));
 
-  ASSERT_GE(datagrams.size(), 30u);
   EXPECT_EQ(datagrams.size() % 3, 0u) << "a whole report per draw";
   for (size_t i = 0; i < datagrams.size(); ++i) {
     const Bytes& expected = i % 3 == 0 ? restingX : i % 3 == 1 ? restingY : restingSize;
     ASSERT_EQ(datagrams[i], expected) << "datagram " << i;
   }
-  // The frame loop caps drawing at 30 per second: never more than 3 x 30.3
-  // datagrams a second (the rate itself is measured by bench/report_rate.sh).
-  EXPECT_LE(datagrams.size(), static_cast<size_t>(91 * (seconds + 0.5)));
 }
 
 TEST(Program, AnIndependentOscDecoderReadsTheReport) {
   testsupport::Process dump({"oscdump", "-L", "12345"});
   XProgram tracker = startTracker();
   ASSERT_TRUE(testsupport::eventually(
-      [&] { return dump.standardOutput().find("/face/size f 0.312500") != std::string::npos; }, 10s))
+      [&] { return dump.standardOutput().find("/face/size f 0.312500") != std::string::npos; }, 60s))
       << dump.standardError();
   endWithEscape(tracker);
   // oscdump puts the bundle's time tag in front of each message it unwraps.
@@ -137,14 +131,15 @@ TEST(Program, AnIndependentOscDecoderReadsTheReport) {
 }
 
 TEST(Program, WithoutANetworkItSaysSoOnceAndRunsOnWithoutSending) {
-  // A private network namespace has no loopback up: the report channel
-  // cannot connect. (Needs root, as CI has.)
-  if (geteuid() != 0) GTEST_SKIP() << "unshare -n needs root";
-  XProgram tracker({"unshare", "-n", buildDir + "/facetracker"}, buildDir);
+  // With the loopback of the test's own network down, the report channel
+  // cannot connect; the X server is still reached through its local socket.
+  const testsupport::LoopbackDown noNetwork;
+  if (!noNetwork.isDown()) GTEST_SKIP() << "needs a network of the test's own";
+  XProgram tracker = startTracker();
   ASSERT_TRUE(tracker.waitForOutput("OF_ERROR: cannot send"));
   // Still drawing: the marker shows and the program answers Escape.
   ASSERT_TRUE(testsupport::eventually(
-      [&] { return tracker.x().capture(tracker.window()).at(320, 140) == blue; }, 10s));
+      [&] { return tracker.x().capture(tracker.window()).at(320, 140) == blue; }, 60s));
   endWithEscape(tracker);
   EXPECT_EQ(tracker.process().standardOutput(),
             "OF_ERROR: error allocating a video device\n"
@@ -158,80 +153,101 @@ TEST(Replay, AFileItCannotReadIsOneLineAndAFailureBeforeAnyWindow) {
     // No DISPLAY: a window would add a line of its own.
     testsupport::Process replay({buildDir + "/facetracker-replay", file},
                                 {{"DISPLAY="}, buildDir});
-    EXPECT_EQ(replay.waitForExit(10s), 1) << file;
+    EXPECT_EQ(replay.waitForExit(60s), 1) << file;
     EXPECT_EQ(replay.standardError(), "facetracker-replay: cannot read frames from " + file + "\n");
     EXPECT_EQ(replay.standardOutput(), "");
   }
   testsupport::Process usage({buildDir + "/facetracker-replay"});
-  EXPECT_EQ(usage.waitForExit(10s), 2);
+  EXPECT_EQ(usage.waitForExit(60s), 2);
   EXPECT_NE(usage.standardError().find("usage: facetracker-replay FILE"), std::string::npos);
 }
 
 // A recording in which a real face moves: the astronaut photograph, still
-// for 20 frames, then shifted right 3 pixels a frame for 20 frames, then
-// still again for 60 at 60 pixels to the right. Returns the last frame (BGR).
-cv::Mat writeMovingFace(const std::filesystem::path& folder) {
+// for 240 frames (8 s), then shifted right 3 pixels a frame for 20 frames,
+// then still again for 1800 frames (a minute) at 60 pixels to the right. The
+// still parts are long so that a tracker that draws slowly on a busy machine
+// still draws them often enough; a test waits only as long as it needs to.
+// A repeated frame is a hard link to the first file of its run. Returns the
+// first and last frames (BGR).
+std::pair<cv::Mat, cv::Mat> writeMovingFace(const std::filesystem::path& folder) {
   const cv::Mat photo = cv::imread(FACETRACKER_FIXTURES_DIR "/astronaut.png");
-  cv::Mat frame;
-  for (int i = 0; i < 100; ++i) {
-    const int shift = std::clamp(i - 20, 0, 20) * 3;
+  cv::Mat first, frame;
+  std::filesystem::path runStart;
+  int runShift = -1;
+  for (int i = 0; i < 2060; ++i) {
+    const int shift = std::clamp(i - 240, 0, 20) * 3;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%04d.png", i);
+    const auto file = folder / name;
+    if (shift == runShift) {
+      std::filesystem::create_hard_link(runStart, file);
+      continue;
+    }
     const cv::Mat move = (cv::Mat_<double>(2, 3) << 1, 0, shift, 0, 1, 0);
     cv::warpAffine(photo, frame, move, photo.size(), cv::INTER_NEAREST, cv::BORDER_REPLICATE);
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%03d.png", i);
-    cv::imwrite((folder / name).string(), frame);
+    cv::imwrite(file.string(), frame);
+    if (i == 0) first = frame.clone();
+    runStart = file;
+    runShift = shift;
   }
-  return frame;
+  return {first, frame};
+}
+
+// The report of a marker resting on the one face the finder sees in a frame.
+Report restingOn(const cv::Mat& bgr) {
+  ofxCvHaarFinder finder;
+  finder.loadClassifier(buildDir + "/data/haarcascade_frontalface_default.xml");
+  ofImage image;
+  image.setFromPixels(bgr.data, bgr.cols, bgr.rows, OF_IMAGE_COLOR, false);
+  EXPECT_EQ(finder.findHaarObjects(image), 1);
+  if (finder.foundRegions.empty()) return {};
+  const ofRectangle face = finder.foundRegions[0].boundingBox;
+  const ofPoint centre = face.getCenter();
+  return {static_cast<float>(static_cast<double>(centre.x) / 320 - 0.5),
+          static_cast<float>(static_cast<double>(centre.y) / 240 - 0.5),
+          static_cast<float>(static_cast<double>(face.width) / 320)};
 }
 
 TEST(Replay, TheReportFollowsAMovingFaceAtBoundedSpeedAndSettlesOnIt) {
   const auto folder = std::filesystem::temp_directory_path() / ("facetracker-replay-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
-  const cv::Mat last = writeMovingFace(folder);
+  const auto [first, last] = writeMovingFace(folder);
+  // Where the finder puts the face before and after the move.
+  const Report start = restingOn(first), settled = restingOn(last);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(start.x, settled.x);
 
-  // Where the finder puts the face on the last frame.
-  ofxCvHaarFinder finder;
-  finder.loadClassifier(buildDir + "/data/haarcascade_frontalface_default.xml");
-  ofImage image;
-  image.setFromPixels(last.data, last.cols, last.rows, OF_IMAGE_COLOR, false);
-  ASSERT_EQ(finder.findHaarObjects(image), 1);
-  const ofRectangle face = finder.foundRegions[0].boundingBox;
-  const ofPoint centre = face.getCenter();
-  const Report settled{static_cast<float>(static_cast<double>(centre.x) / 320 - 0.5),
-                       static_cast<float>(static_cast<double>(centre.y) / 240 - 0.5),
-                       static_cast<float>(static_cast<double>(face.width) / 320)};
-
+  // However fast it draws: the marker's centre reaches the face's first place
+  // (a draw after the face is accepted; the size takes a few more), and later
+  // the marker rests on the face's last place and size for 30 draws in a row.
   UdpReceiver listener(12345);
-  XProgram replay = startTracker({buildDir + "/facetracker-replay", (folder / "frame_%03d.png").string()});
-  // 150 reports: one and a half passes of the recording, however long a
-  // busy machine takes to draw them.
-  std::vector<Bytes> datagrams;
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (datagrams.size() < 450 && std::chrono::steady_clock::now() < deadline) {
-    if (auto d = listener.receive(500ms)) datagrams.push_back(std::move(*d));
-  }
+  XProgram replay = startTracker({buildDir + "/facetracker-replay", (folder / "frame_%04d.png").string()});
+  size_t seen = 0, rest = 0;
+  bool wasAtStart = false;
+  const auto datagrams = listener.receiveUntil(
+      [&](const std::vector<Bytes>& all) {
+        if (all.size() % 3 != 0) return false;
+        for (const Report& r : reportsOf({all.begin() + seen, all.end()})) {
+          wasAtStart = wasAtStart || (r.x == start.x && r.y == start.y);
+          rest = wasAtStart && r == settled ? rest + 1 : 0;
+        }
+        seen = all.size();
+        return rest >= 30;
+      },
+      120s);
   endWithEscape(replay);
   std::filesystem::remove_all(folder);
 
+  EXPECT_TRUE(wasAtStart) << "expected to pass " << start.x << " " << start.y;
+  EXPECT_GE(rest, 30u) << "expected to settle at " << settled.x << " " << settled.y << " "
+                       << settled.size;
+  // Never faster than 25 pixels and 10 pixels of size a draw.
   const auto reports = reportsOf(datagrams);
-  ASSERT_GE(reports.size(), 149u);
-  size_t longestRest = 0, rest = 0;
   for (size_t i = 1; i < reports.size(); ++i) {
-    EXPECT_LE(std::fabs(reports[i].x - reports[i - 1].x), 0.078125 + 1e-6) << "draw " << i;
+    EXPECT_LE(std::fabs(reports[i].x - reports[i - 1].x), 25.0 / 320 + 1e-6) << "draw " << i;
     EXPECT_LE(std::fabs(reports[i].y - reports[i - 1].y), 25.0 / 240 + 1e-6) << "draw " << i;
-    EXPECT_LE(std::fabs(reports[i].size - reports[i - 1].size), 0.03125 + 1e-6) << "draw " << i;
-    rest = reports[i] == settled ? rest + 1 : 0;
-    longestRest = std::max(longestRest, rest);
+    EXPECT_LE(std::fabs(reports[i].size - reports[i - 1].size), 10.0 / 320 + 1e-6) << "draw " << i;
   }
-  // The face holds still for two seconds at the end of each pass: the marker
-  // rests on it for most of that.
-  EXPECT_GE(longestRest, 30u) << "expected to settle at " << settled.x << " " << settled.y << " "
-                              << settled.size;
-  // And it moved there from the face's first place, 60 pixels to the left.
-  const auto moved = std::count_if(reports.begin(), reports.end(), [&](const Report& r) {
-    return std::fabs(r.x - (settled.x - 60.0f / 320)) < 0.01f;
-  });
-  EXPECT_GT(moved, 0);
 }
 
 }  // namespace

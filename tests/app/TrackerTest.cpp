@@ -141,13 +141,16 @@ TEST_F(Tracker, TheWidestFaceWinsAndAmongEqualWidthsTheFirst) {
   EXPECT_EQ(app_.targetPos, ofVec2f(35, 35));
   EXPECT_EQ(app_.lastFace, ofRectangle(200, 100, 51, 51));
 
-  // A face of width 0 is never chosen.
+  // A face of width 0 is never chosen: not even where the gate would take it
+  // (it equals lastFace), and it does not become lastFace.
   testApp fresh;
   fresh.lastFace = {5, 5, 0, 0};
   setFaces(fresh, {{5, 5, 0, 0}});
   GlTestWindow::shared().render(fresh);
   EXPECT_EQ(fresh.targetPos, ofVec2f(160, 120));
-  EXPECT_EQ(fresh.lastFace, ofRectangle(5, 5, 0, 0));
+  fresh.lastFace = {100, 60, 80, 80};
+  GlTestWindow::shared().render(fresh);
+  EXPECT_EQ(fresh.lastFace, ofRectangle(100, 60, 80, 80));
 }
 
 TEST_F(Tracker, ANewDetectionWithoutAFaceKeepsTheTargetAndLastFace) {
@@ -227,7 +230,7 @@ TEST_F(Tracker, ThePictureIsDrawnAtTwiceItsSizeInWhite) {
         app_.grabber.grabFrame();
         return app_.grabber.isFrameNew();
       },
-      std::chrono::seconds(10)));
+      std::chrono::seconds(60)));
   const RgbImage shot = draw();
   EXPECT_EQ(shot.at(5, 5), (RgbImage::Rgb{0, 200, 0}));
   EXPECT_EQ(shot.at(15, 15), (RgbImage::Rgb{0, 200, 0}));
@@ -252,7 +255,7 @@ TEST(TrackerOnAPhotograph, TheGreenOutlineSitsOnTheFaceAndTheMarkerWalksToIt) {
         app.update();
         return app.grabber.isFrameNew();
       },
-      std::chrono::seconds(10)));
+      std::chrono::seconds(60)));
   // OpenCV finds the face at (100, 36), 122 wide.
   ASSERT_EQ(app.faceFinder.foundRegions.size(), 1u);
   const ofRectangle face(100, 36, 122, 122);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -420,12 +421,30 @@ TEST(HaarFinder, DamagedCascadesThatWouldCrashOpenCvAreRefused) {
   rmdir(folder.c_str());
 }
 
-// The older layout, which OpenCV still reads, passes the same checks.
+// The older layout, which OpenCV still reads, passes the same checks and
+// gives the classifier OpenCV's own loader builds from it: on a drawn licence
+// plate, both see the same candidates (every one, with no neighbours needed:
+// the photographs hold no plate and the drawing only a weak one).
 TEST(HaarFinder, LoadsACascadeInTheOlderLayout) {
   ofxCvHaarFinder finder;
   EXPECT_EQ("", stdoutOf([&] { finder.loadClassifier(kOldFormatCascade); }));
-  EXPECT_TRUE(finder.isClassifierLoaded());
-  EXPECT_GE(finder.findHaarObjects(photos::rgbImage(photos::loadRgb("coffee_noface.png"))), 0);
+  ASSERT_TRUE(finder.isClassifierLoaded());
+
+  cv::Mat plate(240, 320, CV_8UC1, cv::Scalar(90));
+  const cv::Rect border(40, 100, 152, 38);
+  cv::rectangle(plate, border, cv::Scalar(255), cv::FILLED);
+  cv::rectangle(plate, border, cv::Scalar(0), 2);
+  cv::putText(plate, "A123BC", {50, 130}, cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(0), 1);
+
+  finder.setMinNeighbors(0);
+  finder.findHaarObjects(photos::cvGrayImage(plate));
+  cv::CascadeClassifier opencvs(kOldFormatCascade);
+  cv::Mat equalized;
+  cv::equalizeHist(plate, equalized);
+  std::vector<cv::Rect> expected;
+  opencvs.detectMultiScale(equalized, expected, static_cast<double>(1.08f), 0);
+  ASSERT_FALSE(expected.empty()) << "the drawing no longer looks like a plate to OpenCV";
+  EXPECT_EQ(sorted(expected), sortedBoxes(finder.foundRegions));
 }
 
 TEST(HaarFinder, WithoutClassifierNothingRunsOrChanges) {

@@ -5,11 +5,16 @@
 // It draws a fixed picture: a red 100 x 50 block at (10, 20), a green 40 x 30
 // block at (600, 450) and nothing else, so the grey background shows
 // everywhere around them.
+//
+// With --hold-in-setup its setup hook logs "holding" and waits (at most a
+// minute) for SIGUSR1 before it returns, so that a test can queue input
+// before the first frame.
 #include <GL/gl.h>
-#include <chrono>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
-#include <thread>
+#include <cstring>
+#include <ctime>
 
 #include "ofAppGlutWindow.h"
 #include "ofAppRunner.h"
@@ -35,15 +40,29 @@ struct RunTimeStatic {
   ~RunTimeStatic() { logLine("run-time static destroyed"); }
 };
 
+// SIGUSR1 stays blocked in every thread (it is blocked before any starts), so
+// it waits as pending until setup takes it.
+sigset_t releaseSignal() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGUSR1);
+  return set;
+}
+
 class ProbeApp : public ofBaseApp {
  public:
+  explicit ProbeApp(bool holdInSetup) : holdInSetup_(holdInSetup) {}
   ~ProbeApp() override { logLine("destructor"); }
 
   void setup() override {
     logLine("setup");
     ofSetFrameRate(30);
-    // Leaves time for input to queue up before the first frame is drawn.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    if (holdInSetup_) {
+      logLine("holding");
+      const sigset_t release = releaseSignal();
+      const timespec atMost{60, 0};
+      if (sigtimedwait(&release, nullptr, &atMost) != SIGUSR1) logLine("hold timed out");
+    }
   }
   void update() override {
     if (updates_++ == 0) {
@@ -75,14 +94,18 @@ class ProbeApp : public ofBaseApp {
   void mouseReleased() override { logLine("mouseReleased"); }
 
  private:
+  const bool holdInSetup_;
   int updates_ = 0;
 };
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const sigset_t release = releaseSignal();
+  pthread_sigmask(SIG_BLOCK, &release, nullptr);
+  const bool holdInSetup = argc > 1 && std::strcmp(argv[1], "--hold-in-setup") == 0;
   ofAppGlutWindow window;
   ofSetupOpenGL(&window, 640, 480, OF_WINDOW);
-  ofRunApp(new ProbeApp());
+  ofRunApp(new ProbeApp(holdInSetup));
   return 0;
 }

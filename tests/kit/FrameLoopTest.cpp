@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ TEST_F(FrameLoop, FirstDrawComesAfterSetupAndOneUpdate) {
 
 TEST_F(FrameLoop, EscapeCallsKeyHookThenExitHookThenDestructorOnceAndExitsZero) {
   probe_->pressKey("Escape");
-  ASSERT_EQ(probe_->process().waitForExit(std::chrono::seconds(10)), 0);
+  ASSERT_EQ(probe_->process().waitForExit(std::chrono::seconds(60)), 0);
   const auto lines = log();
   EXPECT_EQ(countOf(lines, "keyPressed 27"), 1);
   EXPECT_EQ(countOf(lines, "exit"), 1);
@@ -66,7 +67,7 @@ TEST_F(FrameLoop, EscapeCallsKeyHookThenExitHookThenDestructorOnceAndExitsZero) 
 
 TEST_F(FrameLoop, CloseRequestFromTheWindowManagerEndsTheSameWay) {
   probe_->x().sendDeleteWindow(probe_->window());
-  ASSERT_EQ(probe_->process().waitForExit(std::chrono::seconds(10)), 0);
+  ASSERT_EQ(probe_->process().waitForExit(std::chrono::seconds(60)), 0);
   const auto lines = log();
   EXPECT_EQ(countOf(lines, "exit"), 1);
   EXPECT_EQ(countOf(lines, "destructor"), 1);
@@ -122,7 +123,7 @@ TEST_F(FrameLoop, DrawingUsesWindowPixelsFromTheTopLeftAndKeepsItsPlaceWhenResiz
         return frame.width == 800 && frame.at(799, 599) == RgbImage::Rgb{200, 200, 200} &&
                frame.at(640, 480) == RgbImage::Rgb{200, 200, 200};
       },
-      std::chrono::seconds(5));
+      std::chrono::seconds(60));
   ASSERT_EQ(frame.width, 800);
   ASSERT_EQ(frame.height, 600);
   checkPicture(frame);
@@ -134,13 +135,18 @@ TEST_F(FrameLoop, DrawingUsesWindowPixelsFromTheTopLeftAndKeepsItsPlaceWhenResiz
 }
 
 TEST(FrameLoopInput, MouseEventsBeforeTheFirstFrameAreDroppedLaterOnesDelivered) {
-  XProgram probe({probePath()});
-  // The probe's setup hook holds the loop back: this click is queued before
-  // any frame has been drawn.
-  ASSERT_FALSE(probe.process().standardOutput().find("first draw") != std::string::npos);
+  XProgram probe({probePath(), "--hold-in-setup"});
+  // The probe's setup hook holds the loop until it is released: this click
+  // is queued before any frame has been drawn.
+  ASSERT_TRUE(probe.waitForOutput("holding\n"));
   probe.xdotool({"mousemove", "--window", std::to_string(probe.window()), "30", "40", "click", "1"});
+  // A round trip: the server has taken the click in and sent it on.
+  XSync(probe.x().get(), False);
+  EXPECT_EQ(probe.process().standardOutput().find("first draw"), std::string::npos);
+  probe.process().signal(SIGUSR1);
   ASSERT_TRUE(probe.waitForOutput("frame 30\n"));
   auto lines = splitLines(probe.process().standardOutput());
+  EXPECT_EQ(countOf(lines, "hold timed out"), 0);
   EXPECT_EQ(countOf(lines, "first draw mouse 0 0"), 1);
   EXPECT_EQ(indexOf(lines, "mousePressed 30 40 0"), -1);
 

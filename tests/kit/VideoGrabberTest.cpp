@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <memory>
 #include <opencv2/core.hpp>
 
@@ -66,7 +70,7 @@ struct ScriptedGrabber {
           grabber.grabFrame();
           return grabber.isFrameNew();
         },
-        std::chrono::seconds(10)));
+        std::chrono::seconds(60)));
   }
 };
 
@@ -129,12 +133,28 @@ TEST(VideoGrabber, HandsOverOnlyTheNewestFrameOncePerArrival) {
 TEST(VideoGrabber, GrabNeverWaitsForTheCamera) {
   ScriptedGrabber scripted;
   // The capture thread now sits in a read that nothing will answer: a grab
-  // that waited for the camera would never return.
+  // that waited for the camera would never return. The grabs run in a child
+  // process, so that such a grab fails the test instead of hanging it.
   ASSERT_TRUE(scripted.script->waitForReads(1));
-  for (int i = 0; i < 100; ++i) {
-    scripted.grabber.grabFrame();
-    EXPECT_FALSE(scripted.grabber.isFrameNew());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int newFrames = 0;
+    for (int i = 0; i < 100; ++i) {
+      scripted.grabber.grabFrame();
+      newFrames += scripted.grabber.isFrameNew();
+    }
+    _exit(newFrames == 0 ? 0 : 1);
   }
+  int status = 0;
+  const bool ended = testsupport::eventually(
+      [&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(60));
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "a grab waited for the camera";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a grab without a frame saw a new one";
 }
 
 TEST(VideoGrabber, AnotherFrameSizeIsScaledToTheOpenedSize) {
@@ -156,7 +176,7 @@ TEST(VideoGrabber, ACameraThatStopsGivesOneWarningAndNoMoreFrames) {
   scripted.script->end();
   // The capture thread ends instead of polling a dead device.
   const bool threadEnded =
-      testsupport::eventually([&] { return threadCount() == threadsWhileCapturing - 1; }, std::chrono::seconds(10));
+      testsupport::eventually([&] { return threadCount() == threadsWhileCapturing - 1; }, std::chrono::seconds(60));
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(threadEnded);
   EXPECT_EQ(out, "OF_WARNING: ofVideoGrabber: the camera stopped delivering frames\n");

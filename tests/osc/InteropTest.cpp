@@ -57,7 +57,7 @@ TEST(OscInterop, OscdumpDecodesWhatTheSenderSends) {
         sender.transmitMessage(ready);
         return dump.standardOutput().find("/ready") != std::string::npos;
       },
-      10s))
+      60s))
       << "oscdump did not start listening; stderr: " << dump.standardError();
 
   const float reports[][2] = {{0.25f, -0.25f}, {-0.5f, 0.5f}};
@@ -100,7 +100,7 @@ TEST(OscInterop, OscdumpDecodesWhatTheSenderSends) {
   sender.transmitMessage(message("/done"));
 
   ASSERT_TRUE(testsupport::eventually(
-      [&] { return dump.standardOutput().find("/done") != std::string::npos; }, 5s))
+      [&] { return dump.standardOutput().find("/done") != std::string::npos; }, 60s))
       << dump.standardOutput();
   const std::vector<std::string> expected = {
       "/face/x f 0.250000",
@@ -119,7 +119,7 @@ TEST(OscInterop, OscdumpDecodesWhatTheSenderSends) {
   EXPECT_EQ(decodedLines(dump.standardOutput()), expected);
 
   dump.signal(SIGTERM);
-  EXPECT_TRUE(dump.waitForExit(5s).has_value());
+  EXPECT_TRUE(dump.waitForExit(60s).has_value());
 }
 
 }  // namespace

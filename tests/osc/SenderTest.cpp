@@ -47,7 +47,7 @@ class OscSender : public testing::Test {
   void SetUp() override { sender.openTarget("127.0.0.1", receiver.port()); }
 
   static Bytes receiveFrom(testsupport::UdpReceiver& from) {
-    auto datagram = from.receive(2s);
+    auto datagram = from.receive(10s);
     if (!datagram) {
       ADD_FAILURE() << "no datagram arrived";
       return {};

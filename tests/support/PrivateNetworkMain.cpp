@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
   if (!testsupport::enterPrivateNetwork()) {
-    std::fprintf(stderr, "note: no private network (needs root); sharing the machine's loopback\n");
+    std::fprintf(stderr, "note: no private network (needs root or user namespaces); sharing the machine's loopback\n");
   }
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

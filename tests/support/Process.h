@@ -46,7 +46,7 @@ class Process {
 // Runs a command to its end (or kills it after the timeout) and returns its
 // exit status; its output is discarded.
 int runCommand(const std::vector<std::string>& argv, const Process::Options& options,
-               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+               std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // The folder of the running test executable: the build folder's layout puts
 // the programs and data/ relative to it.

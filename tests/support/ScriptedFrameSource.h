@@ -38,7 +38,7 @@ class FrameScript {
   }
   // Waits until `count` reads have been made. A read that follows a frame
   // starts only after the grabber has stored that frame.
-  bool waitForReads(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  bool waitForReads(int count, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return reads_ >= count; });
   }

@@ -1,5 +1,6 @@
 #include "UdpReceiver.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -41,9 +42,16 @@ std::optional<std::vector<uint8_t>> UdpReceiver::receive(std::chrono::millisecon
   return datagram;
 }
 
-std::vector<std::vector<uint8_t>> UdpReceiver::drain(std::chrono::milliseconds quiet) {
+std::vector<std::vector<uint8_t>> UdpReceiver::drain(std::chrono::milliseconds quiet,
+                                                     std::chrono::milliseconds atMost) {
+  const auto end = std::chrono::steady_clock::now() + atMost;
   std::vector<std::vector<uint8_t>> all;
-  while (auto d = receive(quiet)) all.push_back(std::move(*d));
+  for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+    auto datagram =
+        receive(std::min(quiet, std::chrono::ceil<std::chrono::milliseconds>(end - now)));
+    if (!datagram) break;
+    all.push_back(std::move(*datagram));
+  }
   return all;
 }
 

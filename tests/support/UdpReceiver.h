@@ -23,12 +23,32 @@ class UdpReceiver {
 
   // The next datagram, or nothing if none arrives within the timeout.
   std::optional<std::vector<uint8_t>> receive(std::chrono::milliseconds timeout);
-  // Every datagram that arrives until `quiet` passes without one.
-  std::vector<std::vector<uint8_t>> drain(std::chrono::milliseconds quiet);
+  // Every datagram that arrives until `quiet` passes without one, or until
+  // `atMost` has passed in all (a sender that never stops cannot hold it).
+  std::vector<std::vector<uint8_t>> drain(std::chrono::milliseconds quiet,
+                                          std::chrono::milliseconds atMost = std::chrono::seconds(10));
+  // Collects datagrams until enough(collected) holds, asked after each one,
+  // or until the timeout passes; returns what arrived either way.
+  template <typename Enough>
+  std::vector<std::vector<uint8_t>> receiveUntil(Enough enough, std::chrono::milliseconds timeout);
 
  private:
   int fd_ = -1;
   uint16_t port_ = 0;
 };
+
+template <typename Enough>
+std::vector<std::vector<uint8_t>> UdpReceiver::receiveUntil(Enough enough,
+                                                            std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  std::vector<std::vector<uint8_t>> all;
+  for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+    auto datagram = receive(std::chrono::ceil<std::chrono::milliseconds>(end - now));
+    if (!datagram) continue;
+    all.push_back(std::move(*datagram));
+    if (enough(static_cast<const std::vector<std::vector<uint8_t>>&>(all))) break;
+  }
+  return all;
+}
 
 }  // namespace testsupport

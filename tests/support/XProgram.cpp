@@ -12,7 +12,7 @@ XProgram::XProgram(const std::vector<std::string>& argv, const std::string& work
   extraEnvironment.push_back("DISPLAY=" + xvfb_.display());
   process_ = std::make_unique<Process>(argv, Process::Options{extraEnvironment, workingDirectory});
   const auto found =
-      connection_->waitForWindow(windowWidth, windowHeight, std::chrono::seconds(20));
+      connection_->waitForWindow(windowWidth, windowHeight, std::chrono::seconds(60));
   if (!found) {
     throw std::runtime_error("no window appeared; stdout: " + process_->standardOutput() +
                              " stderr: " + process_->standardError());

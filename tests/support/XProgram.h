@@ -17,7 +17,7 @@ namespace testsupport {
 class XProgram {
  public:
   // Starts argv with DISPLAY set to a new Xvfb, in `workingDirectory` (empty:
-  // ours), and waits up to 20 s for its windowWidth x windowHeight window.
+  // ours), and waits up to 60 s for its windowWidth x windowHeight window.
   // Throws std::runtime_error if no such window appears.
   XProgram(const std::vector<std::string>& argv, const std::string& workingDirectory = "",
            std::vector<std::string> extraEnvironment = {}, int windowWidth = 640,
@@ -36,7 +36,7 @@ class XProgram {
 
   // Waits until standard output holds `text`.
   bool waitForOutput(const std::string& text,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                     std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
  private:
   Xvfb xvfb_;

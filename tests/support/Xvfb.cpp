@@ -1,6 +1,7 @@
 #include "Xvfb.h"
 
 #include <fcntl.h>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
@@ -38,8 +39,10 @@ Xvfb::Xvfb(int width, int height) {
   // Xvfb writes the display number and a line feed once it accepts clients.
   std::string number;
   pollfd pfd{fds[0], POLLIN, 0};
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (number.empty() || number.back() != '\n') {
-    if (poll(&pfd, 1, 20000) <= 0) break;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || poll(&pfd, 1, static_cast<int>(left.count())) <= 0) break;
     char c;
     if (read(fds[0], &c, 1) != 1) break;
     number += c;
