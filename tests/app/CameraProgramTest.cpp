@@ -16,11 +16,10 @@
 #include "EmulatedCameras.h"
 #include "EmulatedFrames.h"
 #include "OscReport.h"
+#include "RestingReport.h"
 #include "UdpReceiver.h"
 #include "XProgram.h"
-#include "ofImage.h"
 #include "ofNearestScale.h"
-#include "ofxCvHaarFinder.h"
 
 using namespace std::chrono_literals;
 using testsupport::Bytes;
@@ -88,18 +87,8 @@ struct CameraPicture {
 
   // Where the report settles: on the face the real finder finds in it.
   Report settled() const {
-    ofxCvHaarFinder finder;
-    finder.loadClassifier(buildDir + "/data/haarcascade_frontalface_default.xml");
-    ofImage image;
-    std::vector<uint8_t> pixels = rgb();
-    image.setFromPixels(pixels.data(), 320, 240, OF_IMAGE_COLOR, true);
-    EXPECT_EQ(finder.findHaarObjects(image), 1) << name;
-    if (finder.foundRegions.empty()) return resting;
-    const ofRectangle face = finder.foundRegions[0].boundingBox;
-    const ofPoint centre = face.getCenter();
-    return {static_cast<float>(static_cast<double>(centre.x) / 320 - 0.5),
-            static_cast<float>(static_cast<double>(centre.y) / 240 - 0.5),
-            static_cast<float>(static_cast<double>(face.width) / 320)};
+    const std::vector<uint8_t> pixels = rgb();
+    return testsupport::restingReportOn(pixels.data(), true, buildDir + "/data/haarcascade_frontalface_default.xml");
   }
 };
 

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "OscReport.h"
+#include "RestingReport.h"
 #include "UdpReceiver.h"
 #include "XProgram.h"
-#include "ofImage.h"
-#include "ofxCvHaarFinder.h"
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -30,18 +29,8 @@ const std::string fixture = std::string(FACETRACKER_FIXTURES_DIR) + "/astronaut.
 
 // Where the marker comes to rest on the fixture's face.
 Report settledOnFixture() {
-  cv::Mat rgb;
-  cv::cvtColor(cv::imread(fixture, cv::IMREAD_COLOR), rgb, cv::COLOR_BGR2RGB);
-  ofImage image;
-  image.setFromPixels(rgb.data, rgb.cols, rgb.rows, OF_IMAGE_COLOR);
-  ofxCvHaarFinder finder;
-  finder.loadClassifier(buildDir + "/data/haarcascade_frontalface_default.xml");
-  if (finder.findHaarObjects(image) != 1) throw std::runtime_error("expected one face in " + fixture);
-  const ofRectangle face = finder.foundRegions[0].boundingBox;
-  const ofPoint centre = face.getCenter();
-  return {static_cast<float>(static_cast<double>(centre.x) / 320 - 0.5),
-          static_cast<float>(static_cast<double>(centre.y) / 240 - 0.5),
-          static_cast<float>(static_cast<double>(face.width) / 320)};
+  const cv::Mat bgr = cv::imread(fixture, cv::IMREAD_COLOR);
+  return testsupport::restingReportOn(bgr.data, false, buildDir + "/data/haarcascade_frontalface_default.xml");
 }
 
 // The source folder's data/ holds no cascade, and "/" has no data/ at all.

@@ -13,11 +13,10 @@
 #include <string>
 
 #include "OscReport.h"
+#include "RestingReport.h"
 #include "Process.h"
 #include "UdpReceiver.h"
 #include "XProgram.h"
-#include "ofImage.h"
-#include "ofxCvHaarFinder.h"
 
 using namespace std::chrono_literals;
 using testsupport::Bytes;
@@ -102,17 +101,8 @@ cv::Mat writeComingAndGoing(const std::filesystem::path& folder) {
 
 // What the finder sees on `frame`, as the report of a marker resting on it.
 FoundReport restingOn(const cv::Mat& frame) {
-  ofxCvHaarFinder finder;
-  finder.loadClassifier(buildDir + "/data/haarcascade_frontalface_default.xml");
-  ofImage image;
-  image.setFromPixels(frame.data, frame.cols, frame.rows, OF_IMAGE_COLOR, false);
-  EXPECT_EQ(finder.findHaarObjects(image), 1);
-  if (finder.foundRegions.empty()) return {0, 0, 0, 1};
-  const ofRectangle face = finder.foundRegions[0].boundingBox;
-  const ofPoint centre = face.getCenter();
-  return {static_cast<float>(static_cast<double>(centre.x) / 320 - 0.5),
-          static_cast<float>(static_cast<double>(centre.y) / 240 - 0.5),
-          static_cast<float>(static_cast<double>(face.width) / 320), 1};
+  const testsupport::Report r = testsupport::restingReportOn(frame.data, false, buildDir + "/data/haarcascade_frontalface_default.xml");
+  return {r.x, r.y, r.size, 1};
 }
 
 TEST(WithoutAWindow, FoundGoesOneWhenTheFaceIsAcceptedAndZeroLostAfterDrawsLater) {

@@ -12,11 +12,10 @@
 #include <sstream>
 
 #include "OscReport.h"
+#include "RestingReport.h"
 #include "PrivateNetwork.h"
 #include "UdpReceiver.h"
 #include "XProgram.h"
-#include "ofImage.h"
-#include "ofxCvHaarFinder.h"
 
 using namespace std::chrono_literals;
 using testsupport::RgbImage;
@@ -195,17 +194,7 @@ std::pair<cv::Mat, cv::Mat> writeMovingFace(const std::filesystem::path& folder)
 
 // The report of a marker resting on the one face the finder sees in a frame.
 Report restingOn(const cv::Mat& bgr) {
-  ofxCvHaarFinder finder;
-  finder.loadClassifier(buildDir + "/data/haarcascade_frontalface_default.xml");
-  ofImage image;
-  image.setFromPixels(bgr.data, bgr.cols, bgr.rows, OF_IMAGE_COLOR, false);
-  EXPECT_EQ(finder.findHaarObjects(image), 1);
-  if (finder.foundRegions.empty()) return {};
-  const ofRectangle face = finder.foundRegions[0].boundingBox;
-  const ofPoint centre = face.getCenter();
-  return {static_cast<float>(static_cast<double>(centre.x) / 320 - 0.5),
-          static_cast<float>(static_cast<double>(centre.y) / 240 - 0.5),
-          static_cast<float>(static_cast<double>(face.width) / 320)};
+  return testsupport::restingReportOn(bgr.data, false, buildDir + "/data/haarcascade_frontalface_default.xml");
 }
 
 TEST(Replay, TheReportFollowsAMovingFaceAtBoundedSpeedAndSettlesOnIt) {

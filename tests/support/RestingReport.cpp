@@ -1,0 +1,24 @@
+#include "RestingReport.h"
+
+#include <gtest/gtest.h>
+
+#include "ofImage.h"
+#include "ofxCvHaarFinder.h"
+
+namespace testsupport {
+
+Report restingReportOn(const uint8_t* pixels, bool rgbOrder, const std::string& cascadePath) {
+  ofxCvHaarFinder finder;
+  finder.loadClassifier(cascadePath);
+  ofImage image;
+  image.setFromPixels(pixels, 320, 240, OF_IMAGE_COLOR, rgbOrder);
+  EXPECT_EQ(finder.findHaarObjects(image), 1) << "faces seen by the finder";
+  if (finder.foundRegions.size() != 1) return {0, 0, 0};
+  const ofRectangle face = finder.foundRegions[0].boundingBox;
+  const ofPoint centre = face.getCenter();
+  return {static_cast<float>(static_cast<double>(centre.x) / 320 - 0.5),
+          static_cast<float>(static_cast<double>(centre.y) / 240 - 0.5),
+          static_cast<float>(static_cast<double>(face.width) / 320)};
+}
+
+}  // namespace testsupport
