@@ -93,6 +93,9 @@ TEST(LateListener, ReceivesEverythingSentAfterItStartedAcrossManyStarts) {
     // The send under way may have left before the bind; every later one
     // starts after it and must arrive, in order.
     const int64_t firstAfterStart = sender.sent() + 1;
+    // The window may have run out while the bind took its time: it counts
+    // from here, so that the sender always has datagrams to send.
+    sender.allowBelow(firstAfterStart + kWindow);
     int64_t expected = firstAfterStart;
     while (expected < firstAfterStart + kReadPerStart) {
       const auto datagram = listener.receive(60s);

@@ -269,6 +269,9 @@ TEST_F(OscSender, SocketThatCannotBeCreatedLeavesTheSenderClosed) {
   try {
     sender.openTarget("127.0.0.1", receiver.port());
   } catch (const std::runtime_error& e) {
+    // The limit back first: with no descriptor free, the sanitizers' own
+    // checks of the exception object (which need a pipe) would fail.
+    setrlimit(RLIMIT_NOFILE, &saved);
     error = e.what();
   }
   setrlimit(RLIMIT_NOFILE, &saved);
