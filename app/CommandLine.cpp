@@ -173,7 +173,10 @@ const OptionSpec kOptions[] = {
      [](const TrackerOptions& d) {
        return d.destinations.front().host + ":" + std::to_string(d.destinations.front().port);
      }},
-    {"--found", nullptr, "add \"/face/found\" (int32 1 while a face is seen, else 0) to each report", true,
+    {"--found", nullptr,
+     "add \"/face/found\" (int32 1 while a face was followed within the last --lost-after "
+     "draws, else 0) to each report",
+     true,
      [](Invocation& call, const std::string&) {
        call.options.reportFound = true;
        return std::string();
