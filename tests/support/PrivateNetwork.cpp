@@ -35,18 +35,21 @@ bool unshareAsUser() {
          writeFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
 }
 
-// `ip link set lo up`. When the loopback comes up without an address, the
-// kernel gives it 127.0.0.1/8 (and its routes) again.
+// `ip link set lo up` or `down`, on a socket of the caller's.
+bool setLoopbackFlag(int fd, bool up) {
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  if (ioctl(fd, SIOCGIFFLAGS, &request) != 0) return false;
+  request.ifr_flags = static_cast<short>(up ? request.ifr_flags | IFF_UP : request.ifr_flags & ~IFF_UP);
+  return ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+}
+
+// When the loopback comes up without an address, the kernel gives it
+// 127.0.0.1/8 (and its routes) again.
 bool setLoopbackUp() {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);
   if (fd < 0) return false;
-  ifreq request{};
-  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-  bool done = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
-  if (done) {
-    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
-    done = ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-  }
+  const bool done = setLoopbackFlag(fd, true);
   close(fd);
   return done;
 }
@@ -57,13 +60,7 @@ bool setLoopbackUp() {
 bool takeLoopbackAway() {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);
   if (fd < 0) return false;
-  ifreq request{};
-  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-  bool done = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
-  if (done) {
-    request.ifr_flags = static_cast<short>(request.ifr_flags & ~IFF_UP);
-    done = ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-  }
+  bool done = setLoopbackFlag(fd, false);
   if (done) {
     ifreq address{};
     std::strncpy(address.ifr_name, "lo", IFNAMSIZ - 1);
