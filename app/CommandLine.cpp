@@ -131,7 +131,7 @@ std::string setLostAfter(Invocation& call, const std::string& value) {
   if (!readWhole(value, 1, std::numeric_limits<int32_t>::max(), draws)) {
     return "not a whole number of draws from 1 to 2147483647";
   }
-  call.options.lostAfter = static_cast<int32_t>(draws);
+  call.options.tracking.lostAfter = static_cast<int32_t>(draws);
   return "";
 }
 
@@ -183,18 +183,18 @@ const OptionSpec kOptions[] = {
      },
      noDefault},
     {"--lost-after", "N", "with --found: a face counts as gone after N draws without one", true,
-     setLostAfter, [](const TrackerOptions& d) { return std::to_string(d.lostAfter); }},
+     setLostAfter, [](const TrackerOptions& d) { return std::to_string(d.tracking.lostAfter); }},
     {"--max-step", "PX", "the most the marker moves per draw, in camera pixels", true,
-     [](Invocation& call, const std::string& v) { return setPixels(call.options.maxStep, v); },
-     [](const TrackerOptions& d) { return pixelsShown(d.maxStep); }},
+     [](Invocation& call, const std::string& v) { return setPixels(call.options.tracking.maxStep, v); },
+     [](const TrackerOptions& d) { return pixelsShown(d.tracking.maxStep); }},
     {"--max-size-step", "PX", "the most the marker's side changes per draw, in camera pixels", true,
-     [](Invocation& call, const std::string& v) { return setPixels(call.options.maxSizeStep, v); },
-     [](const TrackerOptions& d) { return pixelsShown(d.maxSizeStep); }},
+     [](Invocation& call, const std::string& v) { return setPixels(call.options.tracking.maxSizeStep, v); },
+     [](const TrackerOptions& d) { return pixelsShown(d.tracking.maxSizeStep); }},
     {"--gate", "PX",
      "a face is followed when its centre and size together moved less than this since the "
      "previous draw; a faster face is not followed until it slows down",
-     true, [](Invocation& call, const std::string& v) { return setPixels(call.options.gate, v); },
-     [](const TrackerOptions& d) { return pixelsShown(d.gate); }},
+     true, [](Invocation& call, const std::string& v) { return setPixels(call.options.tracking.gate, v); },
+     [](const TrackerOptions& d) { return pixelsShown(d.tracking.gate); }},
     {"--no-window", nullptr, "run without a window or display, at the same 30 frames per second", true,
      [](Invocation& call, const std::string&) {
        call.options.noWindow = true;

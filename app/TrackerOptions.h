@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "FaceTracker.h"
+
 // Where a face report goes: a host name or numeric IPv4 address, and a UDP port.
 struct ReportDestination {
   std::string host;
@@ -25,17 +27,13 @@ struct TrackerOptions {
   // Every report goes to each of these, in order.
   std::vector<ReportDestination> destinations{{"localhost", 12345, ""}};
 
-  // Following: the most the marker moves per draw (camera pixels), the most
-  // its side changes per draw, and the gate: a face is accepted when its
-  // centre and size together moved less than this since the previous draw.
-  float maxStep = 25.0f;
-  float maxSizeStep = 10.0f;
-  float gate = 10.0f;
+  // How the marker follows a face: its speed limits, the gate, and how many
+  // draws without an accepted face count as lost (FaceTracker::Limits holds
+  // the defaults).
+  FaceTracker::Limits tracking;
 
-  // Adds "/face/found" (int32 1 or 0) after "/face/size" to each report; a
-  // face counts as gone after lostAfter draws without an accepted one.
+  // Adds "/face/found" (int32 1 or 0) after "/face/size" to each report.
   bool reportFound = false;
-  int32_t lostAfter = 15;
 
   // Runs the same loop with no window and no GL context at all.
   bool noWindow = false;

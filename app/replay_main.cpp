@@ -20,7 +20,5 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  auto* app = new testApp(call.options);
-  app->grabber.setFrameSource(std::move(source));
-  runTracker(app);
+  runTracker(new testApp(call.options, std::move(source)));
 }

@@ -1,12 +1,12 @@
 #include "testApp.h"
 
 #include <GL/gl.h>
-#include <cmath>
+#include <cstdio>
 #include <exception>
-#include <memory>
 #include <string>
-#include <vector>
+#include <utility>
 
+#include "HaarFaceDetector.h"
 #include "ofAppRunner.h"
 #include "ofCameraSource.h"
 #include "ofGraphics.h"
@@ -17,25 +17,61 @@ namespace {
 
 void outline(const ofRectangle& r) { ofRect(r.x, r.y, r.width, r.height); }
 
+ofxOscMessage messageWith(const char* address, float value) {
+  ofxOscMessage message;
+  message.assignAddress(address);
+  message.appendFloatArg(value);
+  return message;
+}
+
 }  // namespace
+
+testApp::testApp(const TrackerOptions& options, std::unique_ptr<ofFrameSource> frames,
+                 std::unique_ptr<FaceDetector> detector)
+    : options_(options), detector_(std::move(detector)), pendingFrames_(std::move(frames)) {}
 
 void testApp::setup() {
   ofSetFrameRate(30);
-  faceFinder.loadClassifier("haarcascade_frontalface_default.xml");
-  if (options.cameraPath.empty()) {
-    grabber.setDeviceID(options.cameraIndex);
-  } else {
-    grabber.setFrameSource(std::make_unique<ofCameraSource>(options.cameraPath));
-  }
-  // Without a window there is no GL context for a texture.
-  grabber.initGrabber(camWidth, camHeight, !options.noWindow);
+  openDetector();
+  openCamera();
   openReportChannels();
 }
 
+void testApp::openDetector() {
+  if (detector_) return;
+  auto haar = std::make_unique<HaarFaceDetector>();
+  if (!haar->load("haarcascade_frontalface_default.xml")) {
+    // Not a log line: it shows whatever the log level.
+    std::printf("Could not load Haar cascade: %s\n", haar->cascadePath().c_str());
+    std::fflush(stdout);
+  }
+  detector_ = std::move(haar);
+}
+
+void testApp::openCamera() {
+  if (pendingFrames_) {
+    grabber_.setFrameSource(std::move(pendingFrames_));
+  } else if (!options_.cameraPath.empty()) {
+    grabber_.setFrameSource(std::make_unique<ofCameraSource>(options_.cameraPath));
+  } else {
+    grabber_.setDeviceID(options_.cameraIndex);
+  }
+  if (!grabber_.initGrabber(camWidth, camHeight)) {
+    ofLog(OF_LOG_ERROR, "error allocating a video device");
+    ofLog(OF_LOG_ERROR, "please check your camera with AMCAP or other software");
+    return;
+  }
+  // Without a window there is no GL context for a texture.
+  if (!options_.noWindow) {
+    picture_.allocate(camWidth, camHeight);
+    picture_.loadData(grabber_.getPixels(), camWidth, camHeight);
+  }
+}
+
 void testApp::openReportChannels() {
-  reportSenders.clear();
-  for (const ReportDestination& destination : options.destinations) {
-    ofxOscSender& sender = reportSenders.emplace_back();
+  reportSenders_.clear();
+  for (const ReportDestination& destination : options_.destinations) {
+    ofxOscSender& sender = reportSenders_.emplace_back();
     // The address the command line resolved, else the name as given.
     const std::string& target = destination.address.empty() ? destination.host : destination.address;
     try {
@@ -51,70 +87,70 @@ void testApp::openReportChannels() {
 }
 
 void testApp::update() {
-  grabber.grabFrame();
-  if (!grabber.isFrameNew()) return;
-  frameImage.setFromPixels(grabber.getPixels(), camWidth, camHeight, OF_IMAGE_COLOR, true);
-  faceFinder.findHaarObjects(frameImage, 0, 0);
+  grabber_.grabFrame();
+  if (grabber_.isFrameNew()) takeNewFrame();
+  if (grabber_.hasStoppedDelivering() && !cameraStopReported_) {
+    cameraStopReported_ = true;
+    ofLog(OF_LOG_WARNING, "ofVideoGrabber: the camera stopped delivering frames");
+  }
+}
+
+void testApp::takeNewFrame() {
+  if (picture_.isAllocated()) picture_.loadData(grabber_.getPixels(), camWidth, camHeight);
+  frameImage_.setFromPixels(grabber_.getPixels(), camWidth, camHeight, OF_IMAGE_COLOR, true);
+  faces_ = detector_->detect(frameImage_);
+  if (!detector_->lastError().empty()) ofLog(OF_LOG_ERROR, "%s", detector_->lastError().c_str());
 }
 
 void testApp::draw() {
-  const FaceTracker::Step step = trackFaces();
-  if (!options.noWindow) drawPictureAndFaces(step);
+  const FaceTracker::Step step = tracker_.step(faces_);
+  if (!options_.noWindow) drawPictureAndFaces(step);
   // The report carries the marker as it is drawn in this frame.
   sendReport();
-  if (!options.noWindow) drawMarker();
+  if (!options_.noWindow) drawMarker();
 }
 
-FaceTracker::Step testApp::trackFaces() {
-  std::vector<ofRectangle> faces;
-  faces.reserve(faceFinder.foundRegions.size());
-  for (const ofxCvRegion& region : faceFinder.foundRegions) faces.push_back(region.boundingBox);
-  return tracker.step(faces);
-}
-
-void testApp::drawPictureAndFaces(const FaceTracker::Step& step) {
+void testApp::drawPictureAndFaces(const FaceTracker::Step& step) const {
   glScalef(2, 2, 1);
   // White (as the previous draw left it): the picture shows unaltered.
-  grabber.draw(0, 0);
+  picture_.draw(0, 0, camWidth, camHeight);
   ofNoFill();
   ofSetColor(100, 100, 100);
-  for (const ofxCvRegion& region : faceFinder.foundRegions) {
+  for (const ofRectangle& face : faces_) {
     glLineWidth(1);
-    outline(region.boundingBox);
+    outline(face);
   }
   ofSetColor(100, 255, 100);
   if (step.accepted) {
     glLineWidth(7);
-    outline(faceFinder.foundRegions[step.chosen].boundingBox);
+    outline(faces_[step.chosen]);
   }
 }
 
 void testApp::sendReport() {
+  const ofVec2f& marker = tracker_.smoothPos;
   // Worked out in double precision and rounded to a float once.
-  sendValue("/face/x", static_cast<double>(smoothPos.x) / camWidth - 0.5);
-  sendValue("/face/y", static_cast<double>(smoothPos.y) / camHeight - 0.5);
-  sendValue("/face/size", static_cast<double>(smoothSize) / camWidth);
-  if (options.reportFound) sendValue("/face/found", static_cast<int32_t>(tracker.isFound() ? 1 : 0));
+  sendToAll(messageWith("/face/x", static_cast<float>(static_cast<double>(marker.x) / camWidth - 0.5)));
+  sendToAll(messageWith("/face/y", static_cast<float>(static_cast<double>(marker.y) / camHeight - 0.5)));
+  sendToAll(messageWith("/face/size", static_cast<float>(static_cast<double>(tracker_.smoothSize) / camWidth)));
+  if (options_.reportFound) {
+    ofxOscMessage found;
+    found.assignAddress("/face/found");
+    found.appendInt32Arg(tracker_.isFound() ? 1 : 0);
+    sendToAll(found);
+  }
 }
 
-void testApp::sendValue(const char* address, double value) {
-  ofxOscMessage message;
-  message.assignAddress(address);
-  message.appendFloatArg(static_cast<float>(value));
+void testApp::sendToAll(const ofxOscMessage& message) {
   // Each destination gets its own datagram, in report order.
-  for (ofxOscSender& sender : reportSenders) sender.transmitMessage(message);
+  for (ofxOscSender& sender : reportSenders_) sender.transmitMessage(message);
 }
 
-void testApp::sendValue(const char* address, int32_t value) {
-  ofxOscMessage message;
-  message.assignAddress(address);
-  message.appendInt32Arg(value);
-  for (ofxOscSender& sender : reportSenders) sender.transmitMessage(message);
-}
-
-void testApp::drawMarker() {
+void testApp::drawMarker() const {
+  const ofVec2f& marker = tracker_.smoothPos;
+  const float side = tracker_.smoothSize;
   glLineWidth(3);
   ofSetColor(100, 100, 255);
-  ofRect(smoothPos.x - smoothSize / 2, smoothPos.y - smoothSize / 2, smoothSize, smoothSize);
+  ofRect(marker.x - side / 2, marker.y - side / 2, side, side);
   ofSetColor(255, 255, 255);
 }

@@ -1,85 +1,84 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "FaceDetector.h"
 #include "FaceTracker.h"
+#include "TrackerOptions.h"
 #include "ofBaseApp.h"
+#include "ofFrameSource.h"
 #include "ofImage.h"
 #include "ofRectangle.h"
-#include "ofVec2f.h"
+#include "ofTexture.h"
 #include "ofVideoGrabber.h"
-#include "ofxCvHaarFinder.h"
 #include "ofxOscSender.h"
-#include "TrackerOptions.h"
 
-// The face tracker. Every new camera frame goes through the Haar finder;
+// The face tracker. Every new camera frame goes through the face detector;
 // every draw shows the picture at twice its size, outlines the faces, lets
-// `tracker` choose the target and move the marker, and reports the marker
+// the tracker choose the target and move the marker, and reports the marker
 // over OSC to every destination of the options (localhost:12345 by
 // default): "/face/x" and "/face/y" (-0.5 to 0.5 across the picture) and
 // "/face/size" (the side as a fraction of the picture's width), one datagram
 // each, on every draw; with options.reportFound also "/face/found" (int32 1
-// while a face was accepted within the last options.lostAfter draws, else
-// 0). With options.noWindow the hooks track and report the same but call no
-// GL at all: there is no context.
+// while a face was accepted within the last lostAfter draws, else 0). With
+// options.noWindow the hooks track and report the same but call no GL at
+// all: there is no context.
 //
 // Positions and sizes are camera pixels of the 320 x 240 picture, origin
-// top-left, y down. The fields are public so that a host (or a test) can
-// reach the camera and the finder; the hooks are the only way the frame loop
-// drives the object.
+// top-left, y down. Everything is set up through the constructor; the
+// accessors let a host (or a test) read what the hooks did. What goes wrong
+// at setup (no camera, no cascade, a destination that cannot be opened) is
+// printed in one line each, and the tracker runs on without it.
 class testApp : public ofBaseApp {
  public:
-  // The user's choices; the defaults are the built-in behaviour.
-  explicit testApp(const TrackerOptions& options = TrackerOptions()) : options(options) {}
+  // The size the camera is opened at and every detector input has.
+  static constexpr int32_t camWidth = 320;
+  static constexpr int32_t camHeight = 240;
+
+  // `frames` replaces the camera the options name (a recording, a test's
+  // script); `detector` replaces the Haar cascade. Null: the program's own.
+  explicit testApp(const TrackerOptions& options = TrackerOptions(),
+                   std::unique_ptr<ofFrameSource> frames = nullptr,
+                   std::unique_ptr<FaceDetector> detector = nullptr);
 
   void setup() override;
   void update() override;
   void draw() override;
 
-  const TrackerOptions options;
-
-  // The size the camera is opened at and every finder input has.
-  const int32_t camWidth = 320;
-  const int32_t camHeight = 240;
-
-  // Choosing the face and moving the marker; its state is reached through
-  // the references below, under the names the hooks have always used.
-  FaceTracker tracker{{options.maxStep, options.maxSizeStep, options.gate, options.lostAfter},
-                      {static_cast<float>(camWidth / 2), static_cast<float>(camHeight / 2)},
-                      100.0f};
-
-  // The centre of the last accepted face: where the marker heads.
-  ofVec2f& targetPos = tracker.targetPos;
-  // The marker's centre.
-  ofVec2f& smoothPos = tracker.smoothPos;
-  // The most the marker's centre moves in one draw (Euclidean length).
-  const float& maxStep = tracker.maxStep;
-  // The width of the last accepted face.
-  float& targetSize = tracker.targetSize;
-  // The marker's side.
-  float& smoothSize = tracker.smoothSize;
-  // The most the marker's side changes in one draw.
-  const float& maxSizeStep = tracker.maxSizeStep;
-
-  // A copy of the newest camera frame: the finder's input.
-  ofImage frameImage;
-  ofxCvHaarFinder faceFinder;
-  ofVideoGrabber grabber;
-  // The widest face of the most recent draw that had any face.
-  ofRectangle& lastFace = tracker.lastFace;
-  // One sender per destination of options.destinations, in that order
-  // (closed where it could not be opened); declared last so that they close
-  // first.
-  std::vector<ofxOscSender> reportSenders;
+  const TrackerOptions& options() const { return options_; }
+  // The marker, its target and the last face it saw.
+  const FaceTracker& tracker() const { return tracker_; }
+  // The faces of the newest camera frame that was searched.
+  const std::vector<ofRectangle>& faces() const { return faces_; }
+  const ofVideoGrabber& grabber() const { return grabber_; }
 
  private:
-  // Draw steps, in the order draw() takes them.
-  FaceTracker::Step trackFaces();
-  void drawPictureAndFaces(const FaceTracker::Step& step);
-  void sendReport();
-  void sendValue(const char* address, double value);
-  void sendValue(const char* address, int32_t value);
-  void drawMarker();
+  void openCamera();
+  void openDetector();
   void openReportChannels();
+  void takeNewFrame();
+  // Draw steps, in the order draw() takes them.
+  void drawPictureAndFaces(const FaceTracker::Step& step) const;
+  void sendReport();
+  void sendToAll(const ofxOscMessage& message);
+  void drawMarker() const;
+
+  const TrackerOptions options_;
+  FaceTracker tracker_{options_.tracking, {camWidth / 2.0f, camHeight / 2.0f}, 100.0f};
+  std::vector<ofRectangle> faces_;
+  std::unique_ptr<FaceDetector> detector_;
+  // A copy of the newest camera frame: the detector's input.
+  ofImage frameImage_;
+  // Until setup: the source handed in, if any.
+  std::unique_ptr<ofFrameSource> pendingFrames_;
+  ofVideoGrabber grabber_;
+  // The camera picture as the window draws it (none without a window, or
+  // without a camera: then the picture's area shows the drawing colour).
+  ofTexture picture_;
+  bool cameraStopReported_ = false;
+  // One sender per destination of the options, in that order (closed where
+  // it could not be opened); declared last so that they close first.
+  std::vector<ofxOscSender> reportSenders_;
 };

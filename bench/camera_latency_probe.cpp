@@ -10,6 +10,7 @@
 // Output, times in ns of CLOCK_MONOTONIC:
 //   sample SEQUENCE UPDATE_START THIRD_DATAGRAM
 //   bare DETECTION_DURATION
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <opencv2/imgproc.hpp>
@@ -37,16 +38,19 @@ class LatencyProbe : public testApp {
   explicit LatencyProbe(size_t frames) : frames_(frames), listener_(12345) {}
 
   void update() override {
+    if (finished_) return;
     const int64_t start = monotonicNs();
     testApp::update();
-    if (!grabber.isFrameNew()) return;
-    const long sequence = testsupport::stampedSequence(grabber.getPixels(), camWidth, camHeight);
+    if (!grabber().isFrameNew()) return;
+    const uint8_t* pixels = grabber().getPixels();
+    const long sequence = testsupport::stampedSequence(pixels, camWidth, camHeight);
     if (sequence < 0) return;
     pending_ = Sample{sequence, start, 0};
-    pictures_.emplace_back(grabber.getPixels(), grabber.getPixels() + camWidth * camHeight * 3);
+    pictures_.emplace_back(pixels, pixels + camWidth * camHeight * 3);
   }
 
   void draw() override {
+    if (finished_) return;
     testApp::draw();
     // Every draw sends three datagrams: take them all, the time of the third
     // when the report is the first of a new frame.
@@ -66,8 +70,10 @@ class LatencyProbe : public testApp {
     int64_t thirdDatagram;
   };
 
+  // Prints the samples and the bare detection of the same frames, then ends
+  // the program the way SIGTERM does (the camera stopped before exit()).
   void finish() {
-    grabber.close();
+    finished_ = true;
     for (const auto& s : samples_) {
       std::printf("sample %ld %lld %lld\n", s.sequence, static_cast<long long>(s.updateStart),
                   static_cast<long long>(s.thirdDatagram));
@@ -85,10 +91,11 @@ class LatencyProbe : public testApp {
       std::printf("bare %lld\n", static_cast<long long>(monotonicNs() - start));
     }
     std::fflush(stdout);
-    std::exit(0);
+    std::raise(SIGTERM);
   }
 
   const size_t frames_;
+  bool finished_ = false;
   testsupport::UdpReceiver listener_;
   std::optional<Sample> pending_;
   std::vector<Sample> samples_;

@@ -13,6 +13,7 @@
 #include <opencv2/objdetect.hpp>
 
 #include "GlTestWindow.h"
+#include "HaarFaceDetector.h"
 #include "ScriptedFrameSource.h"
 #include "UdpReceiver.h"
 #include "testApp.h"
@@ -30,11 +31,14 @@ void BM_FrameToThirdDatagram(benchmark::State& state) {
   auto& window = testsupport::GlTestWindow::shared();
   testsupport::UdpReceiver listener(12345);
   const auto script = std::make_shared<testsupport::FrameScript>();
-  testApp app;
-  app.faceFinder.loadClassifier(kCascade);
-  app.grabber.setFrameSource(std::make_unique<testsupport::ScriptedFrameSource>(script));
-  app.grabber.initGrabber(320, 240, true);
-  app.reportSenders.emplace_back().openTarget("localhost", 12345);
+  auto detector = std::make_unique<HaarFaceDetector>();
+  if (!detector->load(kCascade)) {
+    state.SkipWithError("the cascade does not load");
+    return;
+  }
+  // The built-in options: the report goes to localhost:12345.
+  testApp app(TrackerOptions(), std::make_unique<testsupport::ScriptedFrameSource>(script), std::move(detector));
+  app.setup();
   int reads = 1;
   for (auto _ : state) {
     state.PauseTiming();

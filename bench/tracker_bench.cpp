@@ -2,7 +2,8 @@
 // under the kit's real window on a private Xvfb (Mesa renders on the CPU):
 //   - the update hook's copy of a new camera frame into the finder's image,
 //     against a bare memcpy of the same 320 x 240 x 3 bytes;
-//   - the draw hook with 0, 1 and 10 faces in the list, against a bare frame
+//   - the draw hook with 0, 1 and 10 faces in the list (from a scripted
+//     detector), against a bare frame
 //     that draws only the camera picture (clear, screen set-up, one textured
 //     quad), each finished with glFinish;
 //   - the draw hook with --no-window (tracking and the report, no drawing).
@@ -16,8 +17,9 @@
 #include <vector>
 
 #include "GlTestWindow.h"
-#include "ScriptedFrameSource.h"
+#include "ScriptedTracker.h"
 #include "ofBaseApp.h"
+#include "ofTexture.h"
 #include "testApp.h"
 
 namespace {
@@ -51,27 +53,22 @@ void BM_BareMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_BareMemcpy);
 
-// A tracker showing a camera picture, with `faces` faces in its list.
+// A tracker showing a camera picture, with `faces` faces in its list, the
+// widest one accepted on every draw after the first.
 struct TrackerWithFaces {
-  std::shared_ptr<testsupport::FrameScript> script = std::make_shared<testsupport::FrameScript>();
-  testApp app;
+  testsupport::ScriptedTracker scripted;
 
-  explicit TrackerWithFaces(int faces, bool noWindow = false) : app(optionsFor(noWindow)) {
-    window();
-    app.grabber.setFrameSource(std::make_unique<testsupport::ScriptedFrameSource>(script));
-    app.grabber.initGrabber(320, 240, !noWindow);
-    for (int i = 0; i < faces; ++i) {
-      ofxCvRegion region;
-      region.boundingBox = ofRectangle(10.0f + 25 * i, 40, 40.0f + i, 40.0f + i);
-      app.faceFinder.foundRegions.push_back(region);
-    }
-    // The widest face is the last; accepted on every draw after the first.
-    if (faces > 0) app.lastFace = app.faceFinder.foundRegions.back().boundingBox;
+  explicit TrackerWithFaces(int faces, bool noWindow = false) : scripted(optionsFor(noWindow)) {
+    std::vector<ofRectangle> boxes;
+    for (int i = 0; i < faces; ++i) boxes.emplace_back(10.0f + 25 * i, 40, 40.0f + i, 40.0f + i);
+    scripted.newFrame(boxes);
+    scripted.app().draw();
   }
-  ~TrackerWithFaces() { script->end(); }
+  testApp& app() { return scripted.app(); }
 
   static TrackerOptions optionsFor(bool noWindow) {
-    TrackerOptions options;
+    window();  // before the tracker: its picture's texture needs the GL context
+    TrackerOptions options = testsupport::ScriptedTracker::quietOptions();
     options.noWindow = noWindow;
     return options;
   }
@@ -80,7 +77,7 @@ struct TrackerWithFaces {
 void BM_DrawHook(benchmark::State& state) {
   TrackerWithFaces tracker(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    window().window().drawFrame(tracker.app);
+    window().window().drawFrame(tracker.app());
     glFinish();
   }
 }
@@ -90,7 +87,7 @@ BENCHMARK(BM_DrawHook)->Arg(0)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 void BM_DrawHookWithoutWindow(benchmark::State& state) {
   TrackerWithFaces tracker(static_cast<int>(state.range(0)), true);
   for (auto _ : state) {
-    tracker.app.draw();
+    tracker.app().draw();
     benchmark::ClobberMemory();
   }
 }
@@ -99,19 +96,22 @@ BENCHMARK(BM_DrawHookWithoutWindow)->Arg(0)->Arg(1)->Arg(10)->Unit(benchmark::kM
 // Only what every frame of any program showing the camera does.
 class BareFrame : public ofBaseApp {
  public:
-  explicit BareFrame(const ofVideoGrabber& grabber) : grabber_(grabber) {}
+  BareFrame() {
+    picture_.allocate(320, 240);
+    picture_.loadData(std::vector<uint8_t>(320 * 240 * 3).data(), 320, 240);
+  }
   void draw() override {
     glScalef(2, 2, 1);
-    grabber_.draw(0, 0);
+    picture_.draw(0, 0, 320, 240);
   }
 
  private:
-  const ofVideoGrabber& grabber_;
+  ofTexture picture_;
 };
 
 void BM_BareFrame(benchmark::State& state) {
-  TrackerWithFaces tracker(0);
-  BareFrame bare(tracker.app.grabber);
+  window();
+  BareFrame bare;
   for (auto _ : state) {
     window().window().drawFrame(bare);
     glFinish();

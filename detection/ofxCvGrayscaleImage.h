@@ -17,7 +17,7 @@ class ofxCvGrayscaleImage : public ofxCvImage {
   // Converts the whole colour image to gray (OpenCV's RGB-to-gray weights, red
   // first). This image takes the colour image's size: it keeps its buffer and
   // ROI when the size already matches, otherwise it is reallocated with the ROI
-  // on the whole image. An unallocated colour image is logged at error level
-  // and leaves this image as it was.
+  // on the whole image. An unallocated colour image leaves this image as it
+  // was.
   ofxCvGrayscaleImage& operator=(const ofxCvColorImage& color);
 };

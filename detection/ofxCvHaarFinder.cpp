@@ -1,16 +1,12 @@
 #include "ofxCvHaarFinder.h"
 
-#include <GL/gl.h>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
 #include "ofDataPath.h"
 #include "ofxCvCascadeCheck.h"
-#include "ofGraphics.h"
-#include "ofLog.h"
 #include "ofxCvColorImage.h"
 
 namespace {
@@ -30,9 +26,7 @@ std::string describe(const cv::Exception& e) {
   return text;
 }
 
-void logDetectionError(const std::string& what) {
-  ofLog(OF_LOG_ERROR, "ofxCvHaarFinder::findHaarObjects: %s", what.c_str());
-}
+const char* const kDetectionErrorPrefix = "ofxCvHaarFinder::findHaarObjects: ";
 
 // Toward zero like a cast, without the undefined behaviour of a cast for NaN
 // or values beyond int.
@@ -58,6 +52,8 @@ ofxCvHaarFinder& ofxCvHaarFinder::operator=(const ofxCvHaarFinder& other) {
   workImage_.clear();
   classifier_.reset();
   classifierFileName_.clear();
+  classifierPath_.clear();
+  lastError_.clear();
   copySettingsAndLoad(other);
   return *this;
 }
@@ -70,25 +66,21 @@ void ofxCvHaarFinder::copySettingsAndLoad(const ofxCvHaarFinder& other) {
   if (!other.classifierFileName_.empty()) loadClassifier(other.classifierFileName_);
 }
 
-void ofxCvHaarFinder::loadClassifier(const std::string& fileName) {
+bool ofxCvHaarFinder::loadClassifier(const std::string& fileName) {
   classifier_.reset();
   classifierFileName_ = fileName;
-  const std::string path = ofToDataPath(fileName);
+  classifierPath_ = ofToDataPath(fileName);
   // Never OpenCV's own load: it logs a line of its own for a missing file,
   // and a damaged file can crash it.
-  classifier_ = ofxCvLoadCheckedCascade(path);
-  if (!classifier_) {
-    // Straight to standard output, not through the logger: this line is
-    // printed whatever the log level.
-    std::printf("Could not load Haar cascade: %s\n", path.c_str());
-    std::fflush(stdout);
-  }
+  classifier_ = ofxCvLoadCheckedCascade(classifierPath_);
+  return classifier_ != nullptr;
 }
 
 int ofxCvHaarFinder::findHaarObjects(const ofImage& input, int minWidth, int minHeight) {
+  lastError_.clear();
   const int type = input.getType();
   if (type != OF_IMAGE_GRAYSCALE && type != OF_IMAGE_COLOR) {
-    ofLog(OF_LOG_ERROR, "ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA ofImage");
+    lastError_ = "ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA ofImage";
     return 0;
   }
   // Nothing would run: spare the conversion.
@@ -110,7 +102,7 @@ int ofxCvHaarFinder::findHaarObjects(const ofImage& input, int minWidth, int min
       }
     } catch (const cv::Exception& e) {
       foundRegions.clear();
-      logDetectionError(describe(e));
+      lastError_ = kDetectionErrorPrefix + describe(e);
       return 0;
     }
   }
@@ -131,10 +123,11 @@ int ofxCvHaarFinder::findHaarObjects(const ofxCvGrayscaleImage& input, const ofR
 
 int ofxCvHaarFinder::findHaarObjects(const ofxCvGrayscaleImage& input, int x, int y, int width,
                                      int height, int minWidth, int minHeight) {
+  lastError_.clear();
   if (!classifier_) return 0;
   foundRegions.clear();
   if (!input.isAllocated()) {
-    logDetectionError("the image has no pixels");
+    lastError_ = std::string(kDetectionErrorPrefix) + "the image has no pixels";
     return 0;
   }
   try {
@@ -165,22 +158,7 @@ int ofxCvHaarFinder::findHaarObjects(const ofxCvGrayscaleImage& input, int x, in
     return static_cast<int>(foundRegions.size());
   } catch (const cv::Exception& e) {
     foundRegions.clear();
-    logDetectionError(describe(e));
+    lastError_ = kDetectionErrorPrefix + describe(e);
     return 0;
   }
-}
-
-void ofxCvHaarFinder::drawRegions(float x, float y) const {
-  ofPushStyle();
-  ofEnableAlphaBlending();
-  ofSetColor(255, 0, 200, 100);
-  glPushMatrix();
-  glTranslatef(x, y, 0);
-  ofNoFill();
-  for (const ofxCvRegion& region : foundRegions) {
-    const ofRectangle& box = region.boundingBox;
-    ofRect(box.x, box.y, box.width, box.height);
-  }
-  glPopMatrix();
-  ofPopStyle();
 }

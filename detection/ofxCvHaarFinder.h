@@ -23,11 +23,11 @@ class CascadeClassifier;
 // Sizes and positions are in pixels of the input image, origin top-left,
 // y down. Not thread-safe: one thread uses a finder at a time.
 //
-// Failures are printed, never thrown: a classifier that cannot be loaded
-// prints "Could not load Haar cascade: <path>" and leaves the finder without
-// one (detections then return 0 and change nothing); OpenCV errors during a
-// detection are logged at error level and the detection returns 0 with
-// foundRegions emptied.
+// Failures are answered, never printed or thrown: a classifier that cannot
+// be loaded makes loadClassifier return false and leaves the finder without
+// one (detections then return 0 and change nothing); an input the finder
+// cannot search, or an OpenCV error during a detection, makes it return 0
+// with lastError() saying why.
 class ofxCvHaarFinder {
  public:
   // The result of the last detection that ran; read it before the next one.
@@ -47,25 +47,26 @@ class ofxCvHaarFinder {
   ofxCvHaarFinder& operator=(ofxCvHaarFinder&& other);
 
   // Releases the classifier held, then loads fileName resolved by the kit's
-  // data-folder rule (ofToDataPath). A file that is missing, unreadable or
-  // not a cascade prints "Could not load Haar cascade: <resolved path>" on
-  // standard output (whatever the log level) and leaves no classifier.
-  void loadClassifier(const std::string& fileName);
+  // data-folder rule (ofToDataPath). False for a file that is missing,
+  // unreadable or not a cascade; the finder then holds no classifier.
+  bool loadClassifier(const std::string& fileName);
   bool isClassifierLoaded() const { return classifier_ != nullptr; }
   // The name as last passed to loadClassifier, before the data folder.
   const std::string& getClassifierFileName() const { return classifierFileName_; }
+  // Where loadClassifier looked for it: the name resolved by the data-folder rule.
+  const std::string& getClassifierPath() const { return classifierPath_; }
 
   // How much the search window grows per pass (> 1; not checked here: OpenCV
-  // rejects other values at detection time, which is then logged).
+  // rejects other values at detection time, which lastError() then tells).
   void setScaleFactor(float scaleFactor) { scaleFactor_ = scaleFactor; }
   float getScaleFactor() const { return scaleFactor_; }
   // How many overlapping candidates must agree on a hit.
   void setMinNeighbors(int minNeighbors) { minNeighbors_ = minNeighbors; }
   int getMinNeighbors() const { return minNeighbors_; }
 
-  // Detection on a kit image, grayscale or RGB colour. An image with alpha is
-  // logged ("ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA
-  // ofImage") and returns 0 with foundRegions and the work image unchanged.
+  // Detection on a kit image, grayscale or RGB colour. An image with alpha
+  // returns 0 with foundRegions and the work image unchanged, and lastError()
+  // "ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA ofImage".
   // minWidth x minHeight is the smallest object searched (0: the cascade's
   // own window size). Returns the number of records foundRegions now holds.
   int findHaarObjects(const ofImage& input, int minWidth = 0, int minHeight = 0);
@@ -78,7 +79,9 @@ class ofxCvHaarFinder {
   // ofxCvImage::setROI does; an empty region finds nothing. The records'
   // bounding boxes are in whole-image pixels; their centres and outline
   // points stay relative to the region's corner. With no classifier this
-  // returns 0 and changes nothing.
+  // returns 0 and changes nothing. An image without pixels, or an error of
+  // OpenCV's, returns 0 with foundRegions emptied and lastError()
+  // "ofxCvHaarFinder::findHaarObjects: <what went wrong>".
   int findHaarObjects(const ofxCvGrayscaleImage& input, int x, int y, int width, int height,
                       int minWidth = 0, int minHeight = 0);
 
@@ -89,16 +92,17 @@ class ofxCvHaarFinder {
   // The last input as the detector saw it: its searched region equalised.
   const ofxCvGrayscaleImage& getWorkImage() const { return workImage_; }
 
-  // Outlines every bounding box in translucent magenta, shifted by (x, y), in
-  // the current GL coordinates. Needs a current GL context; leaves the kit's
-  // drawing style and the model-view matrix as it found them.
-  void drawRegions(float x = 0, float y = 0) const;
+  // Why the last detection found nothing it could have found: one line
+  // without a line feed, or empty when it ran as it should.
+  const std::string& lastError() const { return lastError_; }
 
  private:
   void copySettingsAndLoad(const ofxCvHaarFinder& other);
 
   std::unique_ptr<cv::CascadeClassifier> classifier_;  // empty: none loaded
   std::string classifierFileName_;
+  std::string classifierPath_;
+  std::string lastError_;
   ofxCvGrayscaleImage workImage_;  // kept between detections, reallocated on a size change
   float scaleFactor_ = 1.08f;
   int32_t minNeighbors_ = 2;

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "ofLog.h"
-
 ofxCvImage::ofxCvImage(const ofxCvImage& other)
     : image_(other.image_.clone()), roi_(other.roi_), cvType_(other.cvType_) {}
 
@@ -17,13 +15,11 @@ ofxCvImage& ofxCvImage::operator=(const ofxCvImage& other) {
   return *this;
 }
 
-void ofxCvImage::allocate(int width, int height) {
-  if (width <= 0 || height <= 0) {
-    ofLog(OF_LOG_ERROR, "ofxCvImage::allocate: %d x %d is not a valid size", width, height);
-    return;
-  }
+bool ofxCvImage::allocate(int width, int height) {
+  if (width <= 0 || height <= 0) return false;
   image_ = cv::Mat::zeros(height, width, cvType_);
   resetROI();
+  return true;
 }
 
 void ofxCvImage::clear() {
@@ -31,35 +27,23 @@ void ofxCvImage::clear() {
   roi_ = cv::Rect();
 }
 
-void ofxCvImage::setFromPixels(const unsigned char* pixels, int width, int height) {
-  if (!isAllocated()) {
-    allocate(width, height);
-    if (!isAllocated()) return;  // the size was logged
-  }
-  if (width != getWidth() || height != getHeight()) {
-    ofLog(OF_LOG_ERROR, "in setFromPixels, size mismatch");
-    return;
-  }
-  if (pixels == nullptr) {
-    ofLog(OF_LOG_ERROR, "ofxCvImage::setFromPixels: no pixels given");
-    return;
-  }
+bool ofxCvImage::setFromPixels(const unsigned char* pixels, int width, int height) {
+  if (!isAllocated() && !allocate(width, height)) return false;
+  if (width != getWidth() || height != getHeight() || pixels == nullptr) return false;
   const size_t rowBytes = static_cast<size_t>(width) * getChannels();
   for (int row = 0; row < height; ++row) {
     std::memcpy(image_.ptr(row), pixels + row * rowBytes, rowBytes);
   }
+  return true;
 }
 
-void ofxCvImage::setROI(int x, int y, int width, int height) {
-  setROI(ofRectangle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+bool ofxCvImage::setROI(int x, int y, int width, int height) {
+  return setROI(ofRectangle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
                      static_cast<float>(height)));
 }
 
-void ofxCvImage::setROI(const ofRectangle& region) {
-  if (!isAllocated()) {
-    ofLog(OF_LOG_ERROR, "ofxCvImage::setROI: the image is not allocated");
-    return;
-  }
+bool ofxCvImage::setROI(const ofRectangle& region) {
+  if (!isAllocated()) return false;
   const float imageWidth = static_cast<float>(getWidth());
   const float imageHeight = static_cast<float>(getHeight());
   // fmax/fmin before clamping turn NaN into the lower bound.
@@ -72,6 +56,7 @@ void ofxCvImage::setROI(const ofRectangle& region) {
   const float height = clampTo(region.height, 0, imageHeight - y);
   roi_ = cv::Rect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
                   static_cast<int>(height));
+  return true;
 }
 
 void ofxCvImage::resetROI() { roi_ = cv::Rect(0, 0, getWidth(), getHeight()); }

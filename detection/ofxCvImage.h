@@ -13,9 +13,9 @@
 // Not used directly: see ofxCvGrayscaleImage and ofxCvColorImage.
 class ofxCvImage {
  public:
-  // Makes a width x height image of zeros, ROI the whole image. A size that is
-  // not positive is logged at error level and leaves the image as it was.
-  void allocate(int width, int height);
+  // Makes a width x height image of zeros, ROI the whole image. False, with
+  // the image as it was, for a size that is not positive.
+  bool allocate(int width, int height);
   // Frees the pixels: 0 x 0, not allocated.
   void clear();
   bool isAllocated() const { return !image_.empty(); }
@@ -26,10 +26,9 @@ class ofxCvImage {
 
   // Copies width x height pixels, rows packed (width * channels bytes each),
   // into the whole image, row by row into the image's own row stride. An
-  // unallocated image allocates itself at that size first. A size other than
-  // the allocated one is logged ("in setFromPixels, size mismatch") and copies
-  // nothing; so does a null source.
-  void setFromPixels(const unsigned char* pixels, int width, int height);
+  // unallocated image allocates itself at that size first. False, having
+  // copied nothing, for a size other than the allocated one or a null source.
+  bool setFromPixels(const unsigned char* pixels, int width, int height);
 
   // The whole image, width * height * channels bytes, or null when not
   // allocated. Rows are packed: the wrapper always owns a continuous buffer.
@@ -38,10 +37,10 @@ class ofxCvImage {
   // Restricts later operations to a region, clamped to the image in floats and
   // truncated to whole pixels: x into [0, width - 1], y into [0, height - 1],
   // then the width into [0, width - x] and the height into [0, height - y].
-  // The region may come out empty (zero width or height). Logged and ignored
-  // on an unallocated image.
-  void setROI(int x, int y, int width, int height);
-  void setROI(const ofRectangle& region);
+  // The region may come out empty (zero width or height). False, changing
+  // nothing, on an unallocated image.
+  bool setROI(int x, int y, int width, int height);
+  bool setROI(const ofRectangle& region);
   // The whole image again.
   void resetROI();
   ofRectangle getROI() const;

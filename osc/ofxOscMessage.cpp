@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <limits>
 #include <utility>
 
@@ -18,6 +19,13 @@ int32_t truncateToInt32(float value) {
   if (value >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
   if (value <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(value);
+}
+
+// One misuse line: `format` with the index in place of its one %d or %i.
+std::string lineWith(const char* format, int32_t index) {
+  char line[128];
+  std::snprintf(line, sizeof line, format, index);
+  return line;
 }
 
 }  // namespace
@@ -89,7 +97,7 @@ int32_t ofxOscMessage::getArgCount() const { return static_cast<int32_t>(args_.s
 
 int32_t ofxOscMessage::getArgType(int32_t index) const {
   if (index < 0 || index >= getArgCount()) {
-    std::fprintf(stderr, "ofxOscMessage::getArgType: index %d out of bounds\n", index);
+    reportMisuse(lineWith("ofxOscMessage::getArgType: index %d out of bounds", index));
     return OFXOSC_TYPE_INDEX_OUT_OF_BOUNDS;
   }
   return argAt(index).typeCode();
@@ -97,7 +105,7 @@ int32_t ofxOscMessage::getArgType(int32_t index) const {
 
 std::string ofxOscMessage::getArgTypeName(int32_t index) const {
   if (index < 0 || index >= getArgCount()) {
-    std::fprintf(stderr, "ofxOscMessage::getArgTypeName: index %d out of bounds\n", index);
+    reportMisuse(lineWith("ofxOscMessage::getArgTypeName: index %d out of bounds", index));
     return "INDEX OUT OF BOUNDS";
   }
   return argAt(index).typeName();
@@ -108,12 +116,10 @@ int32_t ofxOscMessage::getArgAsInt32(int32_t index) const {
     return static_cast<const ofxOscArgInt32&>(argAt(index)).value();
   }
   if (getArgType(index) == OFXOSC_TYPE_FLOAT) {
-    std::fprintf(stderr,
-                 "ofxOscMessage:getArgAsInt32: warning: converting int32 to float for argument %i\n",
-                 index);
+    reportMisuse(lineWith("ofxOscMessage:getArgAsInt32: warning: converting int32 to float for argument %i", index));
     return truncateToInt32(static_cast<const ofxOscArgFloat&>(argAt(index)).value());
   }
-  std::fprintf(stderr, "ofxOscMessage:getArgAsInt32: error: argument %i is not a number\n", index);
+  reportMisuse(lineWith("ofxOscMessage:getArgAsInt32: error: argument %i is not a number", index));
   return 0;
 }
 
@@ -122,12 +128,10 @@ float ofxOscMessage::getArgAsFloat(int32_t index) const {
     return static_cast<const ofxOscArgFloat&>(argAt(index)).value();
   }
   if (getArgType(index) == OFXOSC_TYPE_INT32) {
-    std::fprintf(stderr,
-                 "ofxOscMessage:getArgAsFloat: warning: converting float to int32 for argument %i\n",
-                 index);
+    reportMisuse(lineWith("ofxOscMessage:getArgAsFloat: warning: converting float to int32 for argument %i", index));
     return static_cast<float>(static_cast<const ofxOscArgInt32&>(argAt(index)).value());
   }
-  std::fprintf(stderr, "ofxOscMessage:getArgAsFloat: error: argument %i is not a number\n", index);
+  reportMisuse(lineWith("ofxOscMessage:getArgAsFloat: error: argument %i is not a number", index));
   return 0.0f;
 }
 
@@ -141,19 +145,15 @@ std::string ofxOscMessage::getArgAsString(int32_t index) const {
   if (getArgType(index) == OFXOSC_TYPE_FLOAT) {
     std::snprintf(text, sizeof text, "%f",
                   static_cast<double>(static_cast<const ofxOscArgFloat&>(argAt(index)).value()));
-    std::fprintf(stderr,
-                 "ofxOscMessage:getArgAsString: warning: converting float to string for argument %i\n",
-                 index);
+    reportMisuse(lineWith("ofxOscMessage:getArgAsString: warning: converting float to string for argument %i", index));
     return text;
   }
   if (getArgType(index) == OFXOSC_TYPE_INT32) {
     std::snprintf(text, sizeof text, "%i", static_cast<const ofxOscArgInt32&>(argAt(index)).value());
-    std::fprintf(stderr,
-                 "ofxOscMessage:getArgAsString: warning: converting int32 to string for argument %i\n",
-                 index);
+    reportMisuse(lineWith("ofxOscMessage:getArgAsString: warning: converting int32 to string for argument %i", index));
     return text;
   }
-  std::fprintf(stderr, "ofxOscMessage:getArgAsString: error: argument %i is not a string\n", index);
+  reportMisuse(lineWith("ofxOscMessage:getArgAsString: error: argument %i is not a string", index));
   return "";
 }
 
@@ -164,6 +164,12 @@ int32_t ofxOscMessage::getRemotePort() const { return remotePort_; }
 void ofxOscMessage::setRemoteEndpoint(const std::string& host, int32_t port) {
   remoteHost_ = host;
   remotePort_ = port;
+}
+
+void ofxOscMessage::reportMisuseTo(MisuseReport report) { misuseReport_ = std::move(report); }
+
+void ofxOscMessage::reportMisuse(const std::string& line) const {
+  if (misuseReport_) misuseReport_(line);
 }
 
 const ofxOscArg& ofxOscMessage::argAt(int32_t index) const {

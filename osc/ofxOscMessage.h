@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,10 +12,11 @@
 // arguments (int32, float, string) that the message owns. Copies are deep, so
 // two messages never share an argument.
 //
-// Misuse is reported, not thrown: a query with an index outside the list, or
-// a conversion the argument cannot make, prints one line on standard error
-// per check and returns a neutral value (see each operation). Indices count
-// from 0; a negative index is out of bounds like one past the end.
+// Misuse is answered, not thrown: a query with an index outside the list, or
+// a conversion the argument cannot make, returns a neutral value (see each
+// operation) and hands one line per check to the misuse report, if its owner
+// set one (reportMisuseTo). Indices count from 0; a negative index is out of
+// bounds like one past the end.
 class ofxOscMessage {
  public:
   // Empty address, no arguments, empty remote host, remote port 0.
@@ -50,16 +52,31 @@ class ofxOscMessage {
 
   int32_t getArgCount() const;
 
+  // Where this message's misuse lines go (a holder may print them on standard
+  // error, say), each without a line feed, in the order the checks make them.
+  // Without one, misuse is answered by the neutral value alone. It belongs to
+  // the holder of this message: copies (and copyFrom) leave it out.
+  using MisuseReport = std::function<void(const std::string& line)>;
+  void reportMisuseTo(MisuseReport report);
+
   // The argument's type code, or OFXOSC_TYPE_INDEX_OUT_OF_BOUNDS (6) after
-  // printing "ofxOscMessage::getArgType: index <i> out of bounds".
+  // reporting "ofxOscMessage::getArgType: index <i> out of bounds".
   int32_t getArgType(int32_t index) const;
-  // The argument's type name, or "INDEX OUT OF BOUNDS" after printing
+  // The argument's type name, or "INDEX OUT OF BOUNDS" after reporting
   // "ofxOscMessage::getArgTypeName: index <i> out of bounds".
   std::string getArgTypeName(int32_t index) const;
 
   // The get-as conversions ask getArgType once per test they make, so an
-  // index out of bounds prints that line once per test (twice for int32 and
-  // float, three times for string) before the conversion's own error line.
+  // index out of bounds reports that line once per test (twice for int32
+  // and float, three times for string) before the conversion's own error
+  // line:
+  //   "ofxOscMessage:getArgAsInt32: warning: converting int32 to float for argument <i>"
+  //   "ofxOscMessage:getArgAsInt32: error: argument <i> is not a number"
+  //   "ofxOscMessage:getArgAsFloat: warning: converting float to int32 for argument <i>"
+  //   "ofxOscMessage:getArgAsFloat: error: argument <i> is not a number"
+  //   "ofxOscMessage:getArgAsString: warning: converting float to string for argument <i>"
+  //   "ofxOscMessage:getArgAsString: warning: converting int32 to string for argument <i>"
+  //   "ofxOscMessage:getArgAsString: error: argument <i> is not a string"
 
   // An int32 as it is; a float truncated toward zero (saturated to the int32
   // range, NaN giving 0) with a warning line; otherwise 0 with an error line.
@@ -81,9 +98,11 @@ class ofxOscMessage {
  private:
   // Index must be in range.
   const ofxOscArg& argAt(int32_t index) const;
+  void reportMisuse(const std::string& line) const;
 
   std::string address_;
   std::vector<std::unique_ptr<ofxOscArg>> args_;
   std::string remoteHost_;
   int32_t remotePort_ = 0;
+  MisuseReport misuseReport_;
 };

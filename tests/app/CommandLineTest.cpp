@@ -27,11 +27,11 @@ void defaults(const Invocation& call) {
   EXPECT_EQ(o.destinations[0].host, "localhost");
   EXPECT_EQ(o.destinations[0].port, 12345);
   EXPECT_EQ(o.destinations[0].address, "") << "the built-in destination is looked up as before";
-  EXPECT_EQ(o.maxStep, 25.0f);
-  EXPECT_EQ(o.maxSizeStep, 10.0f);
-  EXPECT_EQ(o.gate, 10.0f);
+  EXPECT_EQ(o.tracking.maxStep, 25.0f);
+  EXPECT_EQ(o.tracking.maxSizeStep, 10.0f);
+  EXPECT_EQ(o.tracking.gate, 10.0f);
   EXPECT_FALSE(o.reportFound);
-  EXPECT_EQ(o.lostAfter, 15);
+  EXPECT_EQ(o.tracking.lostAfter, 15);
   EXPECT_FALSE(o.noWindow);
 }
 
@@ -77,23 +77,23 @@ const Accepted kAccepted[] = {
      {"--gate", "12.5", "--max-step=40", "--max-size-step", "0.5", "--lost-after", "1", "--found", "--no-window"},
      Invocation::Action::run,
      [](const Invocation& call) {
-       EXPECT_EQ(call.options.gate, 12.5f);
-       EXPECT_EQ(call.options.maxStep, 40.0f);
-       EXPECT_EQ(call.options.maxSizeStep, 0.5f);
-       EXPECT_EQ(call.options.lostAfter, 1);
+       EXPECT_EQ(call.options.tracking.gate, 12.5f);
+       EXPECT_EQ(call.options.tracking.maxStep, 40.0f);
+       EXPECT_EQ(call.options.tracking.maxSizeStep, 0.5f);
+       EXPECT_EQ(call.options.tracking.lostAfter, 1);
        EXPECT_TRUE(call.options.reportFound);
        EXPECT_TRUE(call.options.noWindow);
      }},
     {Program::replay, {"--gate", "1e3", "--lost-after", "2147483647", "f.avi", "--found"}, Invocation::Action::run,
      [](const Invocation& call) {
-       EXPECT_EQ(call.options.gate, 1000.0f);
-       EXPECT_EQ(call.options.lostAfter, 2147483647);
+       EXPECT_EQ(call.options.tracking.gate, 1000.0f);
+       EXPECT_EQ(call.options.tracking.lostAfter, 2147483647);
        EXPECT_TRUE(call.options.reportFound);
      },
      "f.avi"},
     // The last of a repeated option counts.
     {Program::tracker, {"--gate", "3", "--gate", "4"}, Invocation::Action::run,
-     [](const Invocation& call) { EXPECT_EQ(call.options.gate, 4.0f); }},
+     [](const Invocation& call) { EXPECT_EQ(call.options.tracking.gate, 4.0f); }},
     // After "--" everything is a FILE, even a name that starts with '-'.
     {Program::replay, {"--", "--found"}, Invocation::Action::run,
      [](const Invocation& call) { EXPECT_FALSE(call.options.reportFound); }, "--found"},

@@ -8,6 +8,7 @@
 
 #include "FaceTracker.h"
 #include "OscReport.h"
+#include "ScriptedTracker.h"
 #include "UdpReceiver.h"
 #include "testApp.h"
 
@@ -59,31 +60,37 @@ TEST(FaceTracker, ChoosesTheWidestFaceTheFirstAmongEqualsAndNeverWidthZero) {
   }
 }
 
-TEST(FaceTracker, TheGateAtOtherRadii) {
+TEST(FaceTracker, TheGateAtSeveralRadii) {
   const ofRectangle last{100, 60, 80, 80};
   const struct {
     const char* name;
     float gate;
-    ofRectangle face;
+    ofRectangle last, face;
     bool accepted;
   } cases[] = {
-      {"gate 5, shift (4, 0): d 16", 5, {104, 60, 80, 80}, true},
-      {"gate 5, shift (5, 0): d 25", 5, {105, 60, 80, 80}, false},
-      {"gate 5, shift (3, 4): d 25", 5, {103, 64, 80, 80}, false},
-      {"gate 5, 80 grows to 83: d 22.5", 5, {100, 60, 83, 83}, true},
-      {"gate 5, 80 grows to 84: d 40", 5, {100, 60, 84, 84}, false},
-      {"gate 20, shift (19, 0): d 361", 20, {119, 60, 80, 80}, true},
-      {"gate 20, shift (20, 0): d 400", 20, {120, 60, 80, 80}, false},
-      {"gate 20, shift (12, 16): d 400", 20, {112, 76, 80, 80}, false},
-      {"gate 20, 80 grows to 92: d 360", 20, {100, 60, 92, 92}, true},
-      {"gate 20, 80 grows to 94: d 490", 20, {100, 60, 94, 94}, false},
-      {"gate 0.5, shift (0.25, 0.25): d 0.125", 0.5f, {100.25f, 60.25f, 80, 80}, true},
-      {"gate 0.5, shift (0.5, 0): d 0.25", 0.5f, {100.5f, 60, 80, 80}, false},
+      {"gate 10, centre shift (9, 0): d 81", 10, last, {109, 60, 80, 80}, true},
+      {"gate 10, centre shift (10, 0): d 100", 10, last, {110, 60, 80, 80}, false},
+      {"gate 10, centre shift (6, 8): d 100", 10, last, {106, 68, 80, 80}, false},
+      {"gate 10, 80 grows to 86: d 90", 10, last, {100, 60, 86, 86}, true},
+      {"gate 10, 80 grows to 87: d 122.5", 10, last, {100, 60, 87, 87}, false},
+      {"gate 10, first face after start: d 42400", 10, {0, 0, 0, 0}, {100, 60, 80, 80}, false},
+      {"gate 5, shift (4, 0): d 16", 5, last, {104, 60, 80, 80}, true},
+      {"gate 5, shift (5, 0): d 25", 5, last, {105, 60, 80, 80}, false},
+      {"gate 5, shift (3, 4): d 25", 5, last, {103, 64, 80, 80}, false},
+      {"gate 5, 80 grows to 83: d 22.5", 5, last, {100, 60, 83, 83}, true},
+      {"gate 5, 80 grows to 84: d 40", 5, last, {100, 60, 84, 84}, false},
+      {"gate 20, shift (19, 0): d 361", 20, last, {119, 60, 80, 80}, true},
+      {"gate 20, shift (20, 0): d 400", 20, last, {120, 60, 80, 80}, false},
+      {"gate 20, shift (12, 16): d 400", 20, last, {112, 76, 80, 80}, false},
+      {"gate 20, 80 grows to 92: d 360", 20, last, {100, 60, 92, 92}, true},
+      {"gate 20, 80 grows to 94: d 490", 20, last, {100, 60, 94, 94}, false},
+      {"gate 0.5, shift (0.25, 0.25): d 0.125", 0.5f, last, {100.25f, 60.25f, 80, 80}, true},
+      {"gate 0.5, shift (0.5, 0): d 0.25", 0.5f, last, {100.5f, 60, 80, 80}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FaceTracker tracker = startedTracker(limits(25, 10, c.gate));
-    tracker.lastFace = last;
+    tracker.lastFace = c.last;
     const FaceTracker::Step step = tracker.step({c.face});
     EXPECT_EQ(step.chosen, 0);
     EXPECT_EQ(step.accepted, c.accepted);
@@ -91,6 +98,35 @@ TEST(FaceTracker, TheGateAtOtherRadii) {
     EXPECT_EQ(tracker.targetSize, c.accepted ? c.face.width : 100.0f);
     EXPECT_EQ(tracker.lastFace, c.face) << "remembered either way";
   }
+}
+
+// The widest face is measured against the previous draw's widest face, not
+// against the target: a wider face elsewhere moves lastFace without being
+// followed, and a face of width 0 is never chosen nor remembered.
+TEST(FaceTracker, TheWidestFaceMeetsTheGateAgainstThePreviousWidest) {
+  FaceTracker tracker = startedTracker();
+  // Equal widths far apart: lastFace sits on the first one, which is chosen.
+  tracker.lastFace = {10, 10, 50, 50};
+  EXPECT_TRUE(tracker.step({{10, 10, 50, 50}, {200, 100, 50, 50}, {100, 100, 30, 30}}).accepted);
+  EXPECT_EQ(tracker.targetPos, ofVec2f(35, 35));
+  EXPECT_EQ(tracker.lastFace, ofRectangle(10, 10, 50, 50));
+
+  // A strictly wider face later in the list is chosen, and jumps the gate.
+  const FaceTracker::Step wider = tracker.step({{10, 10, 50, 50}, {200, 100, 51, 51}});
+  EXPECT_EQ(wider.chosen, 1);
+  EXPECT_FALSE(wider.accepted);
+  EXPECT_EQ(tracker.targetPos, ofVec2f(35, 35));
+  EXPECT_EQ(tracker.lastFace, ofRectangle(200, 100, 51, 51));
+
+  // A face of width 0 is never chosen: not even where the gate would take it
+  // (it equals lastFace), and it does not become lastFace.
+  FaceTracker fresh = startedTracker();
+  fresh.lastFace = {5, 5, 0, 0};
+  fresh.step({{5, 5, 0, 0}});
+  EXPECT_EQ(fresh.targetPos, ofVec2f(160, 120));
+  fresh.lastFace = {100, 60, 80, 80};
+  fresh.step({{5, 5, 0, 0}});
+  EXPECT_EQ(fresh.lastFace, ofRectangle(100, 60, 80, 80));
 }
 
 TEST(FaceTracker, AFacePanning12PixelsPerDrawIsFollowedOnlyWithAWiderGate) {
@@ -127,6 +163,15 @@ TEST(FaceTracker, TheMarkerStepsAtMostMaxStepAndMaxSizeStepPerDraw) {
     std::vector<ofVec2f> positions;
     std::vector<float> sizes;
   } cases[] = {
+      {"max step 25, 100 pixels along x: there on the fourth draw", 25, 10, {260, 120}, 100,
+       {{185, 120}, {210, 120}, {235, 120}, {260, 120}, {260, 120}}, {100, 100, 100, 100, 100}},
+      {"max size step 10, size 160 after 100: there on the sixth draw", 25, 10, {160, 120}, 160,
+       {{160, 120}, {160, 120}, {160, 120}, {160, 120}, {160, 120}, {160, 120}, {160, 120}},
+       {110, 120, 130, 140, 150, 160, 160}},
+      {"max size step 10, size 95 after 100: there in one draw", 25, 10, {160, 120}, 95,
+       {{160, 120}, {160, 120}}, {95, 95}},
+      {"max step 25, along the diagonal (30, 40): 25 then the rest", 25, 10, {190, 160}, 100,
+       {{175, 140}, {190, 160}}, {100, 100}},
       {"max step 10, 30 along x", 10, 10, {190, 120}, 100,
        {{170, 120}, {180, 120}, {190, 120}, {190, 120}}, {100, 100, 100, 100}},
       {"max step 10, diagonal (30, 40)", 10, 10, {190, 160}, 100,
@@ -187,29 +232,20 @@ TEST(FaceTracker, AFaceIsFoundFromItsAcceptanceUntilLostAfterDrawsWithoutOne) {
   }
 }
 
-// A windowless testApp sending to a receiver on an ephemeral port.
+// A windowless tracker with a scripted camera and detector, sending to a
+// receiver on an ephemeral port.
 struct WindowlessApp {
-  explicit WindowlessApp(bool reportFound) : app(options(reportFound)) {
-    app.reportSenders.emplace_back().openTarget("127.0.0.1", receiver.port());
-  }
-  static TrackerOptions options(bool reportFound) {
+  explicit WindowlessApp(bool reportFound) : scripted(options(reportFound, receiver.port())) {}
+  static TrackerOptions options(bool reportFound, uint16_t port) {
     TrackerOptions o;
+    o.destinations = {{"127.0.0.1", port, "127.0.0.1"}};
     o.noWindow = true;
     o.reportFound = reportFound;
-    o.lostAfter = 2;
+    o.tracking.lostAfter = 2;
     return o;
   }
-  void draw(const std::vector<ofRectangle>& faces) {
-    app.faceFinder.foundRegions.clear();
-    for (const auto& box : faces) {
-      ofxCvRegion region;
-      region.boundingBox = box;
-      app.faceFinder.foundRegions.push_back(region);
-    }
-    app.draw();
-  }
   testsupport::UdpReceiver receiver;
-  testApp app;
+  testsupport::ScriptedTracker scripted;
 };
 
 Bytes foundDatagram(uint8_t value) {
@@ -222,23 +258,30 @@ Bytes foundDatagram(uint8_t value) {
 
 TEST(WindowlessReport, FoundComesFourthAsAnInt32AndOnlyWhenAskedFor) {
   const ofRectangle face{100, 60, 80, 80};
-  // Draws: no face, the face (refused: first after start), the face
-  // (accepted), then two without: found 0 0 1 1 0 at lost-after 2.
-  const std::vector<std::vector<ofRectangle>> draws{{}, {face}, {face}, {}, {}};
+  // Draws: no face, a new frame with the face (refused: first after start),
+  // the face again without a new frame (accepted), then a new frame without
+  // it and one more draw: found 0 0 1 1 0 at lost-after 2.
+  const struct {
+    bool newFrame;
+    std::vector<ofRectangle> faces;
+  } draws[] = {{false, {}}, {true, {face}}, {false, {}}, {true, {}}, {false, {}}};
   const std::vector<uint8_t> found{0, 0, 1, 1, 0};
 
   WindowlessApp with(true), without(false);
-  for (const auto& faces : draws) {
-    with.draw(faces);
-    without.draw(faces);
+  for (const auto& d : draws) {
+    for (WindowlessApp* app : {&with, &without}) {
+      if (d.newFrame) app->scripted.newFrame(d.faces);
+      app->scripted.app().draw();
+    }
   }
+  const size_t drawCount = std::size(draws);
   // Everything was sent synchronously on loopback before draw() returned.
   const auto sentWith = with.receiver.drain(300ms);
   const auto sentWithout = without.receiver.drain(300ms);
 
-  ASSERT_EQ(sentWith.size(), 4 * draws.size());
-  ASSERT_EQ(sentWithout.size(), 3 * draws.size());
-  for (size_t d = 0; d < draws.size(); ++d) {
+  ASSERT_EQ(sentWith.size(), 4 * drawCount);
+  ASSERT_EQ(sentWithout.size(), 3 * drawCount);
+  for (size_t d = 0; d < drawCount; ++d) {
     SCOPED_TRACE("draw " + std::to_string(d + 1));
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(sentWith[4 * d + i], sentWithout[3 * d + i]) << "x, y, size as without";
@@ -246,7 +289,7 @@ TEST(WindowlessReport, FoundComesFourthAsAnInt32AndOnlyWhenAskedFor) {
     EXPECT_EQ(sentWith[4 * d + 3], foundDatagram(found[d]));
   }
   // And the marker moved as in a window: 20 of the 20-pixel way to (140, 100).
-  EXPECT_EQ(with.app.smoothPos, ofVec2f(140, 100));
+  EXPECT_EQ(with.scripted.app().tracker().smoothPos, ofVec2f(140, 100));
   EXPECT_EQ(testsupport::valueOf(sentWith[4 * 4]), static_cast<float>(140.0 / 320 - 0.5));
 }
 

@@ -1,6 +1,8 @@
-// The tracker's draw hook under the kit's real window: faces are put into the
-// finder's list by hand (or found by the real finder on a photograph), the
-// hook runs as a display pass runs it, and the frame is read back.
+// The tracker's draw hook under the kit's real window: the faces come from a
+// scripted detector with each camera frame (or from the real finder on a
+// photograph), the hook runs as a display pass runs it, and the frame is
+// read back. Which face is chosen, the gate and the marker's steps are
+// FaceTracker's and are checked without any window (FaceTrackerTest).
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -11,40 +13,30 @@
 #include "GlTestWindow.h"
 #include "Process.h"
 #include "ScriptedFrameSource.h"
+#include "ScriptedTracker.h"
 #include "testApp.h"
 
 using testsupport::FrameScript;
 using testsupport::GlTestWindow;
 using testsupport::RgbImage;
 using testsupport::ScriptedFrameSource;
+using testsupport::ScriptedTracker;
 
 namespace {
 
 const RgbImage::Rgb grey{100, 100, 100}, green{100, 255, 100}, blue{100, 100, 255},
     black{0, 0, 0}, white{255, 255, 255};
 
-void setFaces(testApp& app, const std::vector<ofRectangle>& boxes) {
-  app.faceFinder.foundRegions.clear();
-  for (const auto& box : boxes) {
-    ofxCvRegion region;
-    region.boundingBox = box;
-    app.faceFinder.foundRegions.push_back(region);
-  }
-}
-
-// A tracker whose camera shows a black picture (so outlines stand out) and
-// whose report channel stays closed.
+// A windowed tracker whose camera shows black pictures (so outlines stand
+// out) and whose report goes nowhere.
 class Tracker : public ::testing::Test {
  protected:
-  void SetUp() override {
-    GlTestWindow::shared();  // the texture needs the GL context
-    app_.grabber.setFrameSource(std::make_unique<ScriptedFrameSource>(script_));
-    ASSERT_TRUE(app_.grabber.initGrabber(320, 240, true));
-  }
-  RgbImage draw() { return GlTestWindow::shared().render(app_); }
+  RgbImage draw() { return window_.render(scripted_.app()); }
+  const FaceTracker& tracker() { return scripted_.app().tracker(); }
 
-  std::shared_ptr<FrameScript> script_ = std::make_shared<FrameScript>();
-  testApp app_;
+  // First: the tracker's picture texture needs the GL context.
+  GlTestWindow& window_ = GlTestWindow::shared();
+  ScriptedTracker scripted_;
 };
 
 // The run of `colour` pixels crossing (x, y) downward from its first one.
@@ -63,11 +55,11 @@ bool contains(const RgbImage& frame, RgbImage::Rgb colour) {
 }
 
 TEST_F(Tracker, StartsWithTheMarkerAtTheCentreAndNoFaceOutlines) {
-  EXPECT_EQ(app_.targetPos, ofVec2f(160, 120));
-  EXPECT_EQ(app_.smoothPos, ofVec2f(160, 120));
-  EXPECT_EQ(app_.targetSize, 100.0f);
-  EXPECT_EQ(app_.smoothSize, 100.0f);
-  EXPECT_EQ(app_.lastFace, ofRectangle(0, 0, 0, 0));
+  EXPECT_EQ(tracker().targetPos, ofVec2f(160, 120));
+  EXPECT_EQ(tracker().smoothPos, ofVec2f(160, 120));
+  EXPECT_EQ(tracker().targetSize, 100.0f);
+  EXPECT_EQ(tracker().smoothSize, 100.0f);
+  EXPECT_EQ(tracker().lastFace, ofRectangle(0, 0, 0, 0));
 
   const RgbImage frame = draw();
   // The marker: a square of side 100 about (160, 120), so (220, 140) to
@@ -82,131 +74,41 @@ TEST_F(Tracker, StartsWithTheMarkerAtTheCentreAndNoFaceOutlines) {
   EXPECT_FALSE(contains(frame, green));
 }
 
-TEST_F(Tracker, StabilityGateBoundaries) {
-  const struct {
-    const char* name;
-    ofRectangle last, face;
-    bool accepted;
-  } cases[] = {
-      {"centre shift (9, 0): d 81", {100, 60, 80, 80}, {109, 60, 80, 80}, true},
-      {"centre shift (10, 0): d 100", {100, 60, 80, 80}, {110, 60, 80, 80}, false},
-      {"centre shift (6, 8): d 100", {100, 60, 80, 80}, {106, 68, 80, 80}, false},
-      {"80 grows to 86: d 90", {100, 60, 80, 80}, {100, 60, 86, 86}, true},
-      {"80 grows to 87: d 122.5", {100, 60, 80, 80}, {100, 60, 87, 87}, false},
-      {"first face after start: d 42400", {0, 0, 0, 0}, {100, 60, 80, 80}, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    testApp app;
-    app.lastFace = c.last;
-    setFaces(app, {c.face});
-    const RgbImage frame = GlTestWindow::shared().render(app);
-    const ofPoint centre = c.face.getCenter();
-    if (c.accepted) {
-      EXPECT_EQ(app.targetPos, ofVec2f(centre.x, centre.y));
-      EXPECT_EQ(app.targetSize, c.face.width);
-    } else {
-      EXPECT_EQ(app.targetPos, ofVec2f(160, 120));
-      EXPECT_EQ(app.targetSize, 100.0f);
-    }
-    EXPECT_EQ(contains(frame, green), c.accepted);
-    EXPECT_EQ(app.lastFace, c.face) << "the face is remembered either way";
-  }
-}
-
 TEST_F(Tracker, AFaceRefusedOnceIsAcceptedOnADrawWithoutANewFrame) {
-  setFaces(app_, {{100, 60, 80, 80}});
+  scripted_.newFrame({{100, 60, 80, 80}});
   RgbImage frame = draw();
-  EXPECT_FALSE(contains(frame, green));
+  EXPECT_FALSE(contains(frame, green)) << "the first face after start is refused";
   EXPECT_TRUE(contains(frame, grey));
-  EXPECT_EQ(app_.targetPos, ofVec2f(160, 120));
+  EXPECT_EQ(tracker().targetPos, ofVec2f(160, 120));
 
   frame = draw();  // same list: the widest face equals lastFace, d = 0
   EXPECT_TRUE(contains(frame, green));
-  EXPECT_EQ(app_.targetPos, ofVec2f(140, 100));
-  EXPECT_EQ(app_.targetSize, 80.0f);
+  EXPECT_EQ(tracker().targetPos, ofVec2f(140, 100));
+  EXPECT_EQ(tracker().targetSize, 80.0f);
 }
 
-TEST_F(Tracker, TheWidestFaceWinsAndAmongEqualWidthsTheFirst) {
-  // Equal widths far apart: lastFace sits on the first one, which is chosen.
-  app_.lastFace = {10, 10, 50, 50};
-  setFaces(app_, {{10, 10, 50, 50}, {200, 100, 50, 50}, {100, 100, 30, 30}});
+TEST_F(Tracker, ANewFrameWithoutAFaceClearsTheOutlinesButKeepsTheTarget) {
+  scripted_.newFrame({{100, 60, 80, 80}});
   draw();
-  EXPECT_EQ(app_.targetPos, ofVec2f(35, 35));
-  EXPECT_EQ(app_.lastFace, ofRectangle(10, 10, 50, 50));
-
-  // A strictly wider face later in the list is chosen, and jumps the gate.
-  setFaces(app_, {{10, 10, 50, 50}, {200, 100, 51, 51}});
   draw();
-  EXPECT_EQ(app_.targetPos, ofVec2f(35, 35));
-  EXPECT_EQ(app_.lastFace, ofRectangle(200, 100, 51, 51));
-
-  // A face of width 0 is never chosen: not even where the gate would take it
-  // (it equals lastFace), and it does not become lastFace.
-  testApp fresh;
-  fresh.lastFace = {5, 5, 0, 0};
-  setFaces(fresh, {{5, 5, 0, 0}});
-  GlTestWindow::shared().render(fresh);
-  EXPECT_EQ(fresh.targetPos, ofVec2f(160, 120));
-  fresh.lastFace = {100, 60, 80, 80};
-  GlTestWindow::shared().render(fresh);
-  EXPECT_EQ(fresh.lastFace, ofRectangle(100, 60, 80, 80));
-}
-
-TEST_F(Tracker, ANewDetectionWithoutAFaceKeepsTheTargetAndLastFace) {
-  app_.lastFace = {100, 60, 80, 80};
-  setFaces(app_, {{100, 60, 80, 80}});
-  draw();
-  setFaces(app_, {});
+  scripted_.newFrame({});
   const RgbImage frame = draw();
   EXPECT_FALSE(contains(frame, grey));
   EXPECT_FALSE(contains(frame, green));
-  EXPECT_EQ(app_.lastFace, ofRectangle(100, 60, 80, 80));
-  EXPECT_EQ(app_.targetPos, ofVec2f(140, 100));
+  EXPECT_EQ(tracker().lastFace, ofRectangle(100, 60, 80, 80));
+  EXPECT_EQ(tracker().targetPos, ofVec2f(140, 100));
   // A face that shows up again near that place is accepted at once.
-  setFaces(app_, {{102, 60, 80, 80}});
-  draw();
-  EXPECT_EQ(app_.targetPos, ofVec2f(142, 100));
-}
-
-TEST_F(Tracker, TheMarkerMovesAtMost25PixelsAnd10OfSizePerDraw) {
-  const struct {
-    const char* name;
-    ofVec2f target;
-    float targetSize;
-    std::vector<ofVec2f> positions;
-    std::vector<float> sizes;
-  } cases[] = {
-      {"100 pixels along x: there on the fourth draw",
-       {260, 120}, 100,
-       {{185, 120}, {210, 120}, {235, 120}, {260, 120}, {260, 120}},
-       {100, 100, 100, 100, 100}},
-      {"size 160 after 100: there on the sixth draw",
-       {160, 120}, 160,
-       {{160, 120}, {160, 120}, {160, 120}, {160, 120}, {160, 120}, {160, 120}, {160, 120}},
-       {110, 120, 130, 140, 150, 160, 160}},
-      {"size 95 after 100: there in one draw", {160, 120}, 95, {{160, 120}, {160, 120}}, {95, 95}},
-      {"along the diagonal (30, 40): 25 then the rest",
-       {190, 160}, 100, {{175, 140}, {190, 160}}, {100, 100}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    testApp app;
-    app.targetPos = c.target;
-    app.targetSize = c.targetSize;
-    for (size_t i = 0; i < c.positions.size(); ++i) {
-      GlTestWindow::shared().render(app);
-      EXPECT_EQ(app.smoothPos, c.positions[i]) << "draw " << i + 1;
-      EXPECT_EQ(app.smoothSize, c.sizes[i]) << "draw " << i + 1;
-    }
-  }
+  scripted_.newFrame({{102, 60, 80, 80}});
+  EXPECT_TRUE(contains(draw(), green));
+  EXPECT_EQ(tracker().targetPos, ofVec2f(142, 100));
 }
 
 TEST_F(Tracker, OutlineColoursAndWidthsAndTheColourLeftWhite) {
-  // Face A is accepted (green, 7 wide) over its grey outline; face B, to the
-  // left and narrower, stays grey (1 wide). The marker is blue (3 wide).
-  app_.lastFace = {100, 60, 80, 80};
-  setFaces(app_, {{10, 150, 40, 40}, {100, 60, 80, 80}});
+  // Face A is accepted (green, 7 wide) over its grey outline on the second
+  // draw; face B, to the left and narrower, stays grey (1 wide). The marker
+  // is blue (3 wide).
+  scripted_.newFrame({{10, 150, 40, 40}, {100, 60, 80, 80}});
+  draw();
   const RgbImage frame = draw();
 
   // B's top edge at window y 300, from x 20 to 100.
@@ -222,15 +124,9 @@ TEST_F(Tracker, OutlineColoursAndWidthsAndTheColourLeftWhite) {
 }
 
 TEST_F(Tracker, ThePictureIsDrawnAtTwiceItsSizeInWhite) {
-  cv::Mat frame(240, 320, CV_8UC3, cv::Scalar(0, 0, 200));  // BGR: red 200
-  frame(cv::Rect(0, 0, 10, 10)).setTo(cv::Scalar(0, 200, 0));
-  script_->push(frame);
-  ASSERT_TRUE(testsupport::eventually(
-      [&] {
-        app_.grabber.grabFrame();
-        return app_.grabber.isFrameNew();
-      },
-      std::chrono::seconds(60)));
+  cv::Mat picture(240, 320, CV_8UC3, cv::Scalar(0, 0, 200));  // BGR: red 200
+  picture(cv::Rect(0, 0, 10, 10)).setTo(cv::Scalar(0, 200, 0));
+  scripted_.newFrame({}, picture);
   const RgbImage shot = draw();
   EXPECT_EQ(shot.at(5, 5), (RgbImage::Rgb{0, 200, 0}));
   EXPECT_EQ(shot.at(15, 15), (RgbImage::Rgb{0, 200, 0}));
@@ -240,26 +136,24 @@ TEST_F(Tracker, ThePictureIsDrawnAtTwiceItsSizeInWhite) {
 
 TEST(TrackerOnAPhotograph, TheGreenOutlineSitsOnTheFaceAndTheMarkerWalksToIt) {
   GlTestWindow::shared();
-  testApp app;
-  // Run from the build folder: the classifier is found in data/.
-  app.faceFinder.loadClassifier("haarcascade_frontalface_default.xml");
-  ASSERT_TRUE(app.faceFinder.isClassifierLoaded());
   const auto script = std::make_shared<FrameScript>();
-  app.grabber.setFrameSource(std::make_unique<ScriptedFrameSource>(script));
-  ASSERT_TRUE(app.grabber.initGrabber(320, 240, true));
+  TrackerOptions options;
+  options.destinations.clear();
+  // Run from the build folder: the program's own detector finds the cascade in data/.
+  testApp app(options, std::make_unique<ScriptedFrameSource>(script));
+  app.setup();
   const cv::Mat photo = cv::imread(FACETRACKER_FIXTURES_DIR "/astronaut.png");  // BGR
   ASSERT_FALSE(photo.empty());
   script->push(photo);
   ASSERT_TRUE(testsupport::eventually(
       [&] {
         app.update();
-        return app.grabber.isFrameNew();
+        return app.grabber().isFrameNew();
       },
       std::chrono::seconds(60)));
   // OpenCV finds the face at (100, 36), 122 wide.
-  ASSERT_EQ(app.faceFinder.foundRegions.size(), 1u);
   const ofRectangle face(100, 36, 122, 122);
-  EXPECT_EQ(app.faceFinder.foundRegions[0].boundingBox, face);
+  EXPECT_EQ(app.faces(), std::vector<ofRectangle>{face});
 
   RgbImage shot = GlTestWindow::shared().render(app);
   EXPECT_FALSE(contains(shot, green)) << "the first face after start is not accepted";
@@ -268,8 +162,8 @@ TEST(TrackerOnAPhotograph, TheGreenOutlineSitsOnTheFaceAndTheMarkerWalksToIt) {
     shot = GlTestWindow::shared().render(app);
   }
   // The marker has reached the face: centre (161, 97), side 122.
-  EXPECT_EQ(app.smoothPos, ofVec2f(161, 97));
-  EXPECT_EQ(app.smoothSize, 122.0f);
+  EXPECT_EQ(app.tracker().smoothPos, ofVec2f(161, 97));
+  EXPECT_EQ(app.tracker().smoothSize, 122.0f);
   // Across the face's left edge (window x 200): the 7-pixel green outline
   // with the 3-pixel blue marker drawn over its middle, the photograph on
   // either side.
@@ -277,7 +171,6 @@ TEST(TrackerOnAPhotograph, TheGreenOutlineSitsOnTheFaceAndTheMarkerWalksToIt) {
   for (int i = 0; i < 7; ++i) EXPECT_EQ(shot.at(196 + i, 200), expected[i]) << 196 + i;
   EXPECT_NE(shot.at(195, 200), green);
   EXPECT_NE(shot.at(203, 200), green);
-  script->end();
 }
 
 TEST(TrackerWithoutAWindow, TheDrawHookTracksAndReportsButCallsNoGl) {
@@ -291,12 +184,12 @@ TEST(TrackerWithoutAWindow, TheDrawHookTracksAndReportsButCallsNoGl) {
   glColor4f(1, 0, 0, 1);
   glLineWidth(5);
 
-  TrackerOptions options;
+  TrackerOptions options = ScriptedTracker::quietOptions();
   options.noWindow = true;
-  testApp app(options);
-  app.lastFace = {100, 60, 80, 80};
-  setFaces(app, {{100, 60, 80, 80}});
-  const RgbImage frame = window.render(app);
+  ScriptedTracker windowless(options);
+  windowless.newFrame({{100, 60, 80, 80}});
+  window.render(windowless.app());
+  const RgbImage frame = window.render(windowless.app());
 
   EXPECT_TRUE(frame.pixels == empty.pixels) << "nothing drawn";
   std::vector<GLfloat> after(16);
@@ -310,14 +203,15 @@ TEST(TrackerWithoutAWindow, TheDrawHookTracksAndReportsButCallsNoGl) {
 
   // The tracking itself is that of the window mode (whose draw also leaves
   // the colour white, as the other cases expect to find it).
-  testApp windowed;
-  windowed.lastFace = {100, 60, 80, 80};
-  setFaces(windowed, {{100, 60, 80, 80}});
-  window.render(windowed);
-  EXPECT_EQ(app.targetPos, ofVec2f(140, 100));
-  EXPECT_EQ(app.smoothPos, windowed.smoothPos);
-  EXPECT_FALSE(app.smoothPos == ofVec2f(160, 120)) << "the marker moved";
-  EXPECT_EQ(app.smoothSize, windowed.smoothSize);
+  ScriptedTracker windowed;
+  windowed.newFrame({{100, 60, 80, 80}});
+  window.render(windowed.app());
+  window.render(windowed.app());
+  const FaceTracker& without = windowless.app().tracker();
+  EXPECT_EQ(without.targetPos, ofVec2f(140, 100));
+  EXPECT_EQ(without.smoothPos, windowed.app().tracker().smoothPos);
+  EXPECT_FALSE(without.smoothPos == ofVec2f(160, 120)) << "the marker moved";
+  EXPECT_EQ(without.smoothSize, windowed.app().tracker().smoothSize);
 }
 
 }  // namespace

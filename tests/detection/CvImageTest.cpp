@@ -43,20 +43,21 @@ TEST(ofxCvImage, SetFromPixelsFillsRowsTopFirst) {
   EXPECT_EQ(rgb, pixelsOf(color));
 }
 
-TEST(ofxCvImage, SizeMismatchIsLoggedAndCopiesNothing) {
+TEST(ofxCvImage, SizeMismatchFailsQuietlyAndCopiesNothing) {
   const Bytes first = {1, 2, 3, 4}, second = {9, 9, 9, 9, 9, 9};
   ofxCvGrayscaleImage image;
-  image.setFromPixels(first.data(), 2, 2);
+  EXPECT_TRUE(image.setFromPixels(first.data(), 2, 2));
   for (const auto& [w, h] : {std::pair{3, 2}, std::pair{2, 3}, std::pair{1, 1}}) {
-    EXPECT_EQ("OF_ERROR: in setFromPixels, size mismatch\n",
-              stdoutOf([&] { image.setFromPixels(second.data(), w, h); }));
+    EXPECT_EQ("", stdoutOf([&] { EXPECT_FALSE(image.setFromPixels(second.data(), w, h)); }));
   }
+  EXPECT_FALSE(image.setFromPixels(nullptr, 2, 2));
   EXPECT_EQ(first, pixelsOf(image));
 
   // An unallocated image takes the size it is given, if it is one.
   ofxCvGrayscaleImage unallocated;
-  EXPECT_EQ("OF_ERROR: ofxCvImage::allocate: 0 x 2 is not a valid size\n",
-            stdoutOf([&] { unallocated.setFromPixels(first.data(), 0, 2); }));
+  EXPECT_EQ("", stdoutOf([&] { EXPECT_FALSE(unallocated.setFromPixels(first.data(), 0, 2)); }));
+  EXPECT_FALSE(unallocated.isAllocated());
+  EXPECT_FALSE(unallocated.allocate(2, -1));
   EXPECT_FALSE(unallocated.isAllocated());
 }
 
@@ -78,8 +79,7 @@ TEST(ofxCvGrayscaleImage, ConvertsFromRgbColour) {
   EXPECT_EQ(1, other.getHeight());
   EXPECT_EQ(ofRectangle(0, 0, 4, 1), other.getROI());
 
-  EXPECT_EQ("OF_ERROR: ofxCvGrayscaleImage: cannot convert a colour image that is not allocated\n",
-            stdoutOf([&] { other = ofxCvColorImage(); }));
+  EXPECT_EQ("", stdoutOf([&] { other = ofxCvColorImage(); }));
   EXPECT_EQ(Bytes({76, 150, 29, 255}), pixelsOf(other));
 }
 
@@ -140,8 +140,7 @@ TEST(ofxCvImage, RegionOfInterestIsClampedToTheImage) {
   EXPECT_EQ(ofRectangle(0, 0, 320, 240), image.getROI());
 
   ofxCvGrayscaleImage unallocated;
-  EXPECT_EQ("OF_ERROR: ofxCvImage::setROI: the image is not allocated\n",
-            stdoutOf([&] { unallocated.setROI(0, 0, 10, 10); }));
+  EXPECT_EQ("", stdoutOf([&] { EXPECT_FALSE(unallocated.setROI(0, 0, 10, 10)); }));
   EXPECT_EQ(ofRectangle(0, 0, 0, 0), unallocated.getROI());
 }
 

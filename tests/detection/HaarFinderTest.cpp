@@ -26,23 +26,28 @@ using photos::sorted;
 using photos::sortedBoxes;
 
 const char* const kCascade = "haarcascade_frontalface_default.xml";
-const char* const kAlphaLine =
-    "OF_ERROR: ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA ofImage\n";
+const char* const kAlphaLine = "ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA ofImage";
 
 // An "opencv-haar-classifier" cascade from opencv-data.
 const char* const kOldFormatCascade =
     "/usr/share/opencv4/haarcascades/haarcascade_licence_plate_rus_16stages.xml";
 
-std::string loadFailure(const std::string& path) {
-  return "Could not load Haar cascade: " + path + "\n";
-}
-
-// Runs f and returns what it printed on standard output.
+// Runs f and returns what it printed on standard output (the finder prints
+// nothing: it answers, and its caller says what matters).
 template <typename F>
 std::string stdoutOf(F f) {
   testing::internal::CaptureStdout();
   f();
   return testing::internal::GetCapturedStdout();
+}
+
+// Loading `name` fails, quietly, having looked for it at `path`.
+void expectLoadFailure(ofxCvHaarFinder& finder, const std::string& name, const std::string& path) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ("", stdoutOf([&] { EXPECT_FALSE(finder.loadClassifier(name)) << name; })) << name;
+  EXPECT_EQ("", testing::internal::GetCapturedStderr()) << name;
+  EXPECT_EQ(path, finder.getClassifierPath()) << name;
+  EXPECT_FALSE(finder.isClassifierLoaded()) << name;
 }
 
 ofxCvHaarFinder loadedFinder() {
@@ -300,10 +305,7 @@ TEST(HaarFinder, LoadFailureNamesTheResolvedPath) {
   for (const auto& [folder, name, path] : cases) {
     std::filesystem::current_path(folder);
     ofxCvHaarFinder finder;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(loadFailure(path), stdoutOf([&] { finder.loadClassifier(name); })) << name;
-    EXPECT_EQ("", testing::internal::GetCapturedStderr()) << name;
-    EXPECT_FALSE(finder.isClassifierLoaded());
+    expectLoadFailure(finder, name, path);
     EXPECT_EQ(name, finder.getClassifierFileName());
     EXPECT_EQ(0, finder.findHaarObjects(photos::rgbImage(photos::loadRgb("astronaut.png"))));
     EXPECT_TRUE(finder.foundRegions.empty());
@@ -316,7 +318,7 @@ TEST(HaarFinder, LoadsFromTheDataFolderOrAPath) {
   for (const std::string& name :
        {std::string(kCascade), std::string("data/") + kCascade, photos::cascadePath()}) {
     ofxCvHaarFinder finder;
-    EXPECT_EQ("", stdoutOf([&] { finder.loadClassifier(name); })) << name;
+    EXPECT_EQ("", stdoutOf([&] { EXPECT_TRUE(finder.loadClassifier(name)); })) << name;
     EXPECT_TRUE(finder.isClassifierLoaded()) << name;
     EXPECT_EQ(1, finder.findHaarObjects(photos::rgbImage(photos::loadRgb("astronaut.png"))));
   }
@@ -355,10 +357,7 @@ TEST(HaarFinder, BadCascadeFilesLeaveNoClassifier) {
     ASSERT_EQ(1, finder.findHaarObjects(astronaut));
     const std::vector<ofxCvRegion> before = finder.foundRegions;
 
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(loadFailure(file), stdoutOf([&] { finder.loadClassifier(file); }));
-    EXPECT_EQ("", testing::internal::GetCapturedStderr()) << file;
-    EXPECT_FALSE(finder.isClassifierLoaded()) << file;
+    expectLoadFailure(finder, file, file);
 
     // A failed reload released the old classifier; the last records stay.
     EXPECT_EQ("", stdoutOf([&] { EXPECT_EQ(0, finder.findHaarObjects(astronaut)); }));
@@ -413,8 +412,7 @@ TEST(HaarFinder, DamagedCascadesThatWouldCrashOpenCvAreRefused) {
     const std::string file = folder + "/damaged.xml";
     std::ofstream(file, std::ios::binary) << content;
     ofxCvHaarFinder finder;
-    EXPECT_EQ(loadFailure(file), stdoutOf([&] { finder.loadClassifier(file); }));
-    EXPECT_FALSE(finder.isClassifierLoaded());
+    expectLoadFailure(finder, file, file);
     EXPECT_EQ(0, finder.findHaarObjects(astronaut));
     unlink(file.c_str());
   }
@@ -427,7 +425,7 @@ TEST(HaarFinder, DamagedCascadesThatWouldCrashOpenCvAreRefused) {
 // the photographs hold no plate and the drawing only a weak one).
 TEST(HaarFinder, LoadsACascadeInTheOlderLayout) {
   ofxCvHaarFinder finder;
-  EXPECT_EQ("", stdoutOf([&] { finder.loadClassifier(kOldFormatCascade); }));
+  EXPECT_EQ("", stdoutOf([&] { EXPECT_TRUE(finder.loadClassifier(kOldFormatCascade)); }));
   ASSERT_TRUE(finder.isClassifierLoaded());
 
   cv::Mat plate(240, 320, CV_8UC1, cv::Scalar(90));
@@ -461,6 +459,7 @@ TEST(HaarFinder, WithoutClassifierNothingRunsOrChanges) {
     EXPECT_EQ(0, finder.findHaarObjects(ofImage()));
   });
   EXPECT_EQ("", printed);
+  EXPECT_EQ("", finder.lastError()) << "nothing ran, so nothing went wrong";
   expectSameRegions({someRegion()}, finder.foundRegions);
   EXPECT_EQ(0, finder.getWorkWidth());
 }
@@ -480,13 +479,14 @@ TEST(HaarFinder, ImageWithAlphaIsRefused) {
   const std::vector<ofxCvRegion> regions = finder.foundRegions;
   const cv::Mat work = pixelsOf(finder.getWorkImage());
 
-  EXPECT_EQ(kAlphaLine, stdoutOf([&] { EXPECT_EQ(0, finder.findHaarObjects(withAlpha)); }));
+  EXPECT_EQ("", stdoutOf([&] { EXPECT_EQ(0, finder.findHaarObjects(withAlpha)); }));
+  EXPECT_EQ(kAlphaLine, finder.lastError());
   expectSameRegions(regions, finder.foundRegions);
   EXPECT_TRUE(samePixels(work, pixelsOf(finder.getWorkImage())));
 }
 
-// OpenCV errors and inputs it cannot work on end the detection with one line,
-// 0 and no records; the finder works on afterwards.
+// OpenCV errors and inputs it cannot work on end the detection with 0, no
+// records and one line saying why; the finder works on afterwards.
 TEST(HaarFinder, DetectionErrorsAreReportedNotThrown) {
   const ofImage astronaut = photos::rgbImage(photos::loadRgb("astronaut.png"));
   struct Case {
@@ -496,27 +496,29 @@ TEST(HaarFinder, DetectionErrorsAreReportedNotThrown) {
   };
   const Case cases[] = {
       {"ofImage without pixels", [](ofxCvHaarFinder& f) { return f.findHaarObjects(ofImage()); },
-       "OF_ERROR: ofxCvHaarFinder::findHaarObjects: the image has no pixels\n"},
+       "ofxCvHaarFinder::findHaarObjects: the image has no pixels"},
       {"gray image without pixels",
        [](ofxCvHaarFinder& f) { return f.findHaarObjects(ofxCvGrayscaleImage(), 0, 0, 10, 10); },
-       "OF_ERROR: ofxCvHaarFinder::findHaarObjects: the image has no pixels\n"},
+       "ofxCvHaarFinder::findHaarObjects: the image has no pixels"},
       {"scale factor 1",
        [&](ofxCvHaarFinder& f) {
          f.setScaleFactor(1.0f);
          return f.findHaarObjects(astronaut);
        },
-       "OF_ERROR: ofxCvHaarFinder::findHaarObjects: (-215:Assertion failed) scaleFactor > 1"},
+       "ofxCvHaarFinder::findHaarObjects: (-215:Assertion failed) scaleFactor > 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ofxCvHaarFinder finder = loadedFinder();
     ASSERT_EQ(1, finder.findHaarObjects(astronaut));
-    const std::string printed = stdoutOf([&] { EXPECT_EQ(0, c.detect(finder)); });
-    EXPECT_EQ(0u, printed.find(c.lineStart)) << printed;
-    EXPECT_EQ(printed.size() - 1, printed.find('\n')) << "one line: " << printed;
+    EXPECT_EQ("", stdoutOf([&] { EXPECT_EQ(0, c.detect(finder)); }));
+    const std::string why = finder.lastError();
+    EXPECT_EQ(0u, why.find(c.lineStart)) << why;
+    EXPECT_EQ(std::string::npos, why.find('\n')) << "one line: " << why;
     EXPECT_TRUE(finder.foundRegions.empty());
     finder.setScaleFactor(1.08f);
     EXPECT_EQ(1, finder.findHaarObjects(astronaut));
+    EXPECT_EQ("", finder.lastError()) << "a detection that runs clears it";
   }
 }
 
@@ -553,9 +555,13 @@ TEST(HaarFinder, CopiesLoadTheirOwnClassifier) {
 
 TEST(HaarFinder, CopiesOfFindersWithoutClassifier) {
   ofxCvHaarFinder failed;
-  EXPECT_EQ(loadFailure("data/missing.xml"), stdoutOf([&] { failed.loadClassifier("missing.xml"); }));
-  // The copy tries the same file again, and says so.
-  EXPECT_EQ(loadFailure("data/missing.xml"), stdoutOf([&] { ofxCvHaarFinder copy(failed); }));
+  expectLoadFailure(failed, "missing.xml", "data/missing.xml");
+  // The copy tries the same file again, and fails the same way.
+  EXPECT_EQ("", stdoutOf([&] {
+              const ofxCvHaarFinder copy(failed);
+              EXPECT_FALSE(copy.isClassifierLoaded());
+              EXPECT_EQ("data/missing.xml", copy.getClassifierPath());
+            }));
 
   // One that was never given a file has nothing to load.
   const ofxCvHaarFinder fresh;

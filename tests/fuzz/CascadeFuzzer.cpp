@@ -1,13 +1,13 @@
 // libFuzzer target: ofxCvHaarFinder::loadClassifier on damaged cascade files.
 //
 // The input is written to a temporary file and handed to loadClassifier. The
-// outcome must be one of the two documented ones, never a crash:
-//   - the line "Could not load Haar cascade: <path>" on standard output and
-//     no classifier; or
-//   - nothing printed and a classifier, with which a detection on a small
-//     face picture then runs: its result is the number of records, every
-//     record inside the image, or, if OpenCV rejects the cascade while
-//     detecting, 0 with one logged error line and no records.
+// outcome must be one of the two documented ones, never a crash, and the
+// finder prints nothing either way (its caller says what matters):
+//   - loadClassifier false, no classifier, and the path it looked at; or
+//   - true and a classifier, with which a detection on a small face picture
+//     then runs: its result is the number of records, every record inside
+//     the image, or, if OpenCV rejects the cascade while detecting, 0 with
+//     one error line in lastError() and no records.
 //
 // The seeds (tests/fuzz/corpus/fuzz_cascade) are the real frontal-face
 // cascade cut down to its first stage or two, which loads over a hundred
@@ -36,7 +36,7 @@
 
 namespace {
 
-const char* const kDetectionErrorPrefix = "OF_ERROR: ofxCvHaarFinder::findHaarObjects: ";
+const char* const kDetectionErrorPrefix = "ofxCvHaarFinder::findHaarObjects: ";
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "cascade fuzzer: %s\n", what);
@@ -105,12 +105,13 @@ void checkDetection() {
   const std::string printed = capture.finish();
   require(found >= 0 && static_cast<size_t>(found) == finder.foundRegions.size(),
           "result is not the number of records");
-  if (!printed.empty()) {
+  require(printed.empty(), "a detection printed something");
+  const std::string& why = finder.lastError();
+  if (!why.empty()) {
     // OpenCV may refuse a cascade that loaded only when it is used.
-    require(printed.rfind(kDetectionErrorPrefix, 0) == 0 && printed.back() == '\n' &&
-                printed.find('\n') == printed.size() - 1,
-            "a detection printed something other than one error line");
-    require(found == 0, "a detection that logged an error found something");
+    require(why.rfind(kDetectionErrorPrefix, 0) == 0 && why.find('\n') == std::string::npos,
+            "a detection's error is not one line saying why");
+    require(found == 0, "a detection that failed found something");
     ++counts.detectionErrors;
   }
   if (found > 0) ++counts.withRecords;
@@ -223,16 +224,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writeFile(session->cascadePath, data, size);
   StdoutCapture capture;
-  session->finder.loadClassifier(session->cascadePath);
+  const bool loaded = session->finder.loadClassifier(session->cascadePath);
   const std::string printed = capture.finish();
   ++counts.loads;
-  if (session->finder.isClassifierLoaded()) {
+  require(printed.empty(), "loading printed something");
+  require(loaded == session->finder.isClassifierLoaded(), "loadClassifier's answer is not the outcome");
+  if (loaded) {
     ++counts.loaded;
-    require(printed.empty(), "a cascade that loaded printed something");
     checkDetection();
   } else {
-    require(printed == "Could not load Haar cascade: " + session->cascadePath + "\n",
-            "a cascade that failed to load did not print the failure line");
+    require(session->finder.getClassifierPath() == session->cascadePath,
+            "a cascade that failed to load does not name where it was looked for");
   }
   if (counts.loads % 256 == 0) saveCounts();
   return 0;

@@ -8,11 +8,13 @@
 // minimum sizes from the input. The finder with the real cascade is loaded
 // once; a second finder never gets one. What must hold:
 //   - no crash and no sanitizer report;
-//   - no classifier: 0, nothing printed, foundRegions as it was;
-//   - RGBA: 0, the one "doesn't support OF_IMAGE_RGBA" line, foundRegions and
-//     the work image as they were;
-//   - an image without pixels: 0, one logged error, foundRegions empty;
-//   - otherwise nothing printed; the result is foundRegions.size(); the work
+//   - nothing is ever printed: the finder answers, its caller says what
+//     matters;
+//   - no classifier: 0, no error, foundRegions as it was;
+//   - RGBA: 0, lastError() the one "doesn't support OF_IMAGE_RGBA" line,
+//     foundRegions and the work image as they were;
+//   - an image without pixels: 0, lastError() saying so, foundRegions empty;
+//   - otherwise no error; the result is foundRegions.size(); the work
 //     image is the input in grey with the clamped region equalised; every
 //     record lies inside that region and is consistent in itself.
 
@@ -36,9 +38,8 @@
 
 namespace {
 
-const char* const kAlphaLine =
-    "OF_ERROR: ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA ofImage\n";
-const char* const kNoPixelsLine = "OF_ERROR: ofxCvHaarFinder::findHaarObjects: the image has no pixels\n";
+const char* const kAlphaLine = "ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA ofImage";
+const char* const kNoPixelsLine = "ofxCvHaarFinder::findHaarObjects: the image has no pixels";
 constexpr int kMaxSide = 96;
 
 // What the current detection was asked, for the report of a failure.
@@ -304,11 +305,16 @@ void detectOnce(FuzzedDataProvider& input) {
   }
   const std::string printed = capture.finish();
   ++counts.perForm[form];
+  if (!printed.empty()) {
+    std::fprintf(stderr, "printed: %s", printed.c_str());
+    fail("a detection printed something");
+  }
+  const std::string& why = finder.lastError();
 
   if (alpha) {
     ++counts.alpha;
     require(found == 0, "RGBA gave a result");
-    require(printed == kAlphaLine, "RGBA did not print its one line");
+    require(why == kAlphaLine, "RGBA did not say why it was refused");
     require(sameRegions(finder.foundRegions, regionsBefore), "RGBA changed foundRegions");
     require(samePixels(finder.getWorkImage().getCvImage(), workBefore) &&
                 finder.getWorkImage().getROI() == workRoiBefore,
@@ -318,20 +324,20 @@ void detectOnce(FuzzedDataProvider& input) {
   if (!finder.isClassifierLoaded()) {
     ++counts.noClassifier;
     require(found == 0, "no classifier, yet a result");
-    require(printed.empty(), "no classifier, yet something printed");
+    require(why.empty(), "no classifier, yet an error");
     require(sameRegions(finder.foundRegions, regionsBefore), "no classifier, yet foundRegions changed");
     return;
   }
   if (!hasPixels) {
     ++counts.noPixels;
     require(found == 0 && finder.foundRegions.empty(), "an image without pixels found something");
-    require(printed == kNoPixelsLine, "an image without pixels did not print its one line");
+    require(why == kNoPixelsLine, "an image without pixels did not say so");
     return;
   }
 
-  if (!printed.empty()) {
-    std::fprintf(stderr, "printed: %s", printed.c_str());
-    fail("a detection printed something");
+  if (!why.empty()) {
+    std::fprintf(stderr, "error: %s\n", why.c_str());
+    fail("a detection failed");
   }
   require(found >= 0 && static_cast<size_t>(found) == finder.foundRegions.size(),
           "result is not the number of records");

@@ -9,7 +9,7 @@ namespace testsupport {
 
 Report restingReportOn(const uint8_t* pixels, bool rgbOrder, const std::string& cascadePath) {
   ofxCvHaarFinder finder;
-  finder.loadClassifier(cascadePath);
+  EXPECT_TRUE(finder.loadClassifier(cascadePath)) << cascadePath;
   ofImage image;
   image.setFromPixels(pixels, 320, 240, OF_IMAGE_COLOR, rgbOrder);
   EXPECT_EQ(finder.findHaarObjects(image), 1) << "faces seen by the finder";

@@ -2,19 +2,12 @@
 
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <thread>
 
 #include "ofBaseApp.h"
 #include "ofGraphics.h"
-#include "ofLog.h"
 #include "ofStopSignals.h"
 
 namespace {
@@ -28,43 +21,13 @@ constexpr int escapeKey = 27;
 
 void sleepMillis(int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// One argument as a shell would need it typed: quoted unless it is plain.
-std::string shellQuoted(const std::string& arg) {
-  const bool plain = !arg.empty() && arg.find_first_not_of(
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./:%+=,@-") == std::string::npos;
-  if (plain) return arg;
-  std::string quoted = "'";
-  for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// The running program's command line as the user typed it (/proc/self/cmdline).
-std::string commandLine() {
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(file)), {});
-  std::string line;
-  for (size_t start = 0; start < text.size();) {
-    const size_t end = std::min(text.find('\0', start), text.size());
-    if (!line.empty()) line += ' ';
-    line += shellQuoted(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return line.empty() ? program_invocation_name : line;
-}
-
-// GLUT meets a missing X display with a bare "failed to open display ''" and
-// exit status 1. Say instead, in one line, how to run the program without one,
-// and end with the same status before GLUT starts.
-void requireDisplay() {
-  if (Display* display = XOpenDisplay(nullptr)) {
-    XCloseDisplay(display);
-    return;
-  }
-  const char* name = std::getenv("DISPLAY");
-  const std::string problem = name && *name ? "cannot open display " + shellQuoted(name) : "no display";
-  std::fprintf(stderr, "%s: %s: run it under a virtual X server: xvfb-run -a %s\n",
-               program_invocation_short_name, problem.c_str(), commandLine().c_str());
-  std::exit(1);
+// Whether an X display can be opened at all: GLUT would otherwise print a
+// bare "failed to open display" of its own and exit.
+bool displayAvailable() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  XCloseDisplay(display);
+  return true;
 }
 
 }  // namespace
@@ -75,8 +38,8 @@ ofAppGlutWindow::ofAppGlutWindow()
 ofAppGlutWindow::ofAppGlutWindow(ofFrameLimiter::Clock clock, ofFrameLimiter::Sleeper sleeper)
     : limiter_(std::move(clock), std::move(sleeper)) {}
 
-void ofAppGlutWindow::setupOpenGL(int w, int h, int screenMode) {
-  requireDisplay();
+bool ofAppGlutWindow::setupOpenGL(int w, int h, int screenMode) {
+  if (!displayAvailable()) return false;
   window = this;
   // The program's own command line is not GLUT's business.
   int argc = 1;
@@ -104,6 +67,7 @@ void ofAppGlutWindow::setupOpenGL(int w, int h, int screenMode) {
   requestedHeight_ = glutGet(GLUT_WINDOW_HEIGHT);
   width_ = requestedWidth_;
   height_ = requestedHeight_;
+  return true;
 }
 
 void ofAppGlutWindow::initializeWindow() {
@@ -178,10 +142,7 @@ void ofAppGlutWindow::onReshape(int w, int h) {
 
 void ofAppGlutWindow::onKeyDown(unsigned char key, int, int) {
   window->app_->keyPressed(key);
-  if (key == escapeKey) {
-    ofLog(OF_LOG_VERBOSE, "GLUT OF app is being terminated!");
-    endProgram();
-  }
+  if (key == escapeKey) endProgram();
 }
 
 void ofAppGlutWindow::onKeyUp(unsigned char key, int, int) { window->app_->keyReleased(key); }

@@ -13,9 +13,10 @@ void sleepMillis(int32_t ms) { std::this_thread::sleep_for(std::chrono::millisec
 
 ofAppNoWindow::ofAppNoWindow() : limiter_([this] { return clock_.elapsed(); }, sleepMillis) {}
 
-void ofAppNoWindow::setupOpenGL(int w, int h, int) {
+bool ofAppNoWindow::setupOpenGL(int w, int h, int) {
   width_ = w;
   height_ = h;
+  return true;
 }
 
 void ofAppNoWindow::initializeWindow() { ofWatchStopSignals(); }

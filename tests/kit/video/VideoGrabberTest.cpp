@@ -11,16 +11,12 @@
 #include <memory>
 #include <opencv2/core.hpp>
 
-#include "GlTestWindow.h"
 #include "Process.h"
 #include "ScriptedFrameSource.h"
-#include "ofBaseApp.h"
-#include "ofGraphics.h"
 #include "ofNearestScale.h"
 #include "ofVideoGrabber.h"
 
 using testsupport::FrameScript;
-using testsupport::RgbImage;
 using testsupport::ScriptedFrameSource;
 
 namespace {
@@ -58,9 +54,9 @@ struct ScriptedGrabber {
   std::shared_ptr<FrameScript> script = std::make_shared<FrameScript>();
   ofVideoGrabber grabber;
 
-  explicit ScriptedGrabber(bool useTexture = false) {
+  ScriptedGrabber() {
     grabber.setFrameSource(std::make_unique<ScriptedFrameSource>(script));
-    EXPECT_TRUE(grabber.initGrabber(320, 240, useTexture));
+    EXPECT_TRUE(grabber.initGrabber(320, 240));
   }
   // Delivers one frame and grabs until it is taken over.
   void deliver(const cv::Mat& bgr) {
@@ -166,20 +162,23 @@ TEST(VideoGrabber, AnotherFrameSizeIsScaledToTheOpenedSize) {
   EXPECT_EQ(sourceOf(pixels, 319, 100), std::make_pair(638, 200));
 }
 
-TEST(VideoGrabber, ACameraThatStopsGivesOneWarningAndNoMoreFrames) {
+TEST(VideoGrabber, ACameraThatStopsIsToldOnceAndGivesNoMoreFrames) {
   ScriptedGrabber scripted;
   scripted.deliver(solidBgr(320, 240, 1, 2, 3));
+  EXPECT_FALSE(scripted.grabber.hasStoppedDelivering());
   // The capture thread is one of these (OpenCV may keep workers of its own).
   const int threadsWhileCapturing = threadCount();
 
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   scripted.script->end();
   // The capture thread ends instead of polling a dead device.
   const bool threadEnded =
       testsupport::eventually([&] { return threadCount() == threadsWhileCapturing - 1; }, std::chrono::seconds(60));
-  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the caller says what matters";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(threadEnded);
-  EXPECT_EQ(out, "OF_WARNING: ofVideoGrabber: the camera stopped delivering frames\n");
+  EXPECT_TRUE(scripted.grabber.hasStoppedDelivering());
   EXPECT_EQ(scripted.script->reads(), 2);
   for (int i = 0; i < 10; ++i) {
     scripted.grabber.grabFrame();
@@ -188,19 +187,18 @@ TEST(VideoGrabber, ACameraThatStopsGivesOneWarningAndNoMoreFrames) {
   EXPECT_EQ(scripted.grabber.getPixels()[0], 3) << "the last picture stays";
 }
 
-TEST(VideoGrabber, NoCameraGivesTheTwoErrorLinesOnceAndNeverAFrame) {
+TEST(VideoGrabber, NoCameraFailsToOpenQuietlyAndNeverGivesAFrame) {
   const auto script = std::make_shared<FrameScript>();
   script->openSucceeds = false;
   ofVideoGrabber grabber;
   grabber.setFrameSource(std::make_unique<ScriptedFrameSource>(script));
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(grabber.initGrabber(320, 240, false));
+  EXPECT_FALSE(grabber.initGrabber(320, 240));
   grabber.grabFrame();
   grabber.grabFrame();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "OF_ERROR: error allocating a video device\n"
-            "OF_ERROR: please check your camera with AMCAP or other software\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the caller says what matters";
   EXPECT_FALSE(grabber.isInitialized());
+  EXPECT_FALSE(grabber.hasStoppedDelivering()) << "it never started";
   EXPECT_FALSE(grabber.isFrameNew());
   EXPECT_EQ(grabber.getPixels(), nullptr);
   EXPECT_EQ(grabber.getWidth(), 320);
@@ -210,67 +208,8 @@ TEST(VideoGrabber, NoCameraGivesTheTwoErrorLinesOnceAndNeverAFrame) {
 TEST(VideoGrabber, ACaptureDeviceIndexBeyondTheMachinesDevicesFailsToOpen) {
   ofVideoGrabber grabber;
   grabber.setDeviceID(1000);
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(grabber.initGrabber(320, 240, false));
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("OF_ERROR: error allocating a video device\n"),
-            std::string::npos);
-}
-
-// Draws the grabber at (0, 0), scaled by 2 as the tracker does, in a colour.
-class GrabberDrawing : public ofBaseApp {
- public:
-  GrabberDrawing(const ofVideoGrabber& grabber, int r, int g, int b)
-      : grabber_(grabber), r_(r), g_(g), b_(b) {}
-  void draw() override {
-    glScalef(2, 2, 1);
-    ofSetColor(r_, g_, b_);
-    grabber_.draw(0, 0);
-    ofSetColor(255, 255, 255);
-  }
-
- private:
-  const ofVideoGrabber& grabber_;
-  int r_, g_, b_;
-};
-
-TEST(VideoGrabberDrawing, ThePictureFillsTheWindowTintedByTheCurrentColour) {
-  auto& window = testsupport::GlTestWindow::shared();
-  ScriptedGrabber scripted(true);
-  // Left half red, right half blue (BGR), top-left quarter green to show
-  // which way up the picture is.
-  cv::Mat frame = solidBgr(320, 240, 0, 0, 255);
-  frame(cv::Rect(160, 0, 160, 240)).setTo(cv::Scalar(255, 0, 0));
-  frame(cv::Rect(0, 0, 160, 120)).setTo(cv::Scalar(0, 255, 0));
-  scripted.deliver(frame);
-
-  GrabberDrawing white(scripted.grabber, 255, 255, 255);
-  RgbImage shot = window.render(white);
-  EXPECT_EQ(shot.at(100, 100), (RgbImage::Rgb{0, 255, 0}));
-  EXPECT_EQ(shot.at(100, 400), (RgbImage::Rgb{255, 0, 0}));
-  EXPECT_EQ(shot.at(500, 100), (RgbImage::Rgb{0, 0, 255}));
-  EXPECT_EQ(shot.at(639, 479), (RgbImage::Rgb{0, 0, 255}));
-
-  GrabberDrawing tinted(scripted.grabber, 255, 0, 255);
-  shot = window.render(tinted);
-  EXPECT_EQ(shot.at(100, 100), (RgbImage::Rgb{0, 0, 0}));
-  EXPECT_EQ(shot.at(100, 400), (RgbImage::Rgb{255, 0, 0}));
-}
-
-TEST(VideoGrabberDrawing, AnUnopenedGrabberFillsItsAreaWithTheCurrentColour) {
-  auto& window = testsupport::GlTestWindow::shared();
-  const auto script = std::make_shared<FrameScript>();
-  script->openSucceeds = false;
-  ofVideoGrabber grabber;
-  grabber.setFrameSource(std::make_unique<ScriptedFrameSource>(script));
-  testing::internal::CaptureStdout();
-  grabber.initGrabber(320, 240, true);
-  testing::internal::GetCapturedStdout();
-
-  GrabberDrawing app(grabber, 255, 255, 255);
-  const RgbImage shot = window.render(app);
-  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {320, 240}, {639, 479}}) {
-    EXPECT_EQ(shot.at(x, y), (RgbImage::Rgb{255, 255, 255})) << x << "," << y;
-  }
+  EXPECT_FALSE(grabber.initGrabber(320, 240));
+  EXPECT_FALSE(grabber.isInitialized());
 }
 
 }  // namespace

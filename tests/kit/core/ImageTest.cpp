@@ -74,7 +74,7 @@ TEST(ofImage, FollowsSizeAndTypeChanges) {
   EXPECT_EQ(0, image.getWidth());
 }
 
-TEST(ofImage, BadArgumentsAreLoggedAndChangeNothing) {
+TEST(ofImage, BadArgumentsFailQuietlyAndChangeNothing) {
   const Bytes source(4 * 4 * 4, 7);
   const struct {
     const unsigned char* pixels;
@@ -90,8 +90,11 @@ TEST(ofImage, BadArgumentsAreLoggedAndChangeNothing) {
     ofImage image;
     image.setFromPixels(rgb.data(), 1, 1, OF_IMAGE_COLOR);
     const std::string printed =
-        stdoutOf([&] { image.setFromPixels(c.pixels, c.width, c.height, c.type); });
-    EXPECT_EQ(0u, printed.find("OF_ERROR: ofImage::setFromPixels: ")) << printed;
+        stdoutOf([&] { EXPECT_FALSE(image.setFromPixels(c.pixels, c.width, c.height, c.type)); });
+    EXPECT_EQ("", printed) << "the caller says what matters";
+    if (c.pixels != nullptr) {
+      EXPECT_FALSE(image.allocate(c.width, c.height, c.type));
+    }
     EXPECT_EQ(1, image.getWidth());
     EXPECT_EQ(OF_IMAGE_COLOR, image.getType());
     EXPECT_EQ(rgb, pixelsOf(image));

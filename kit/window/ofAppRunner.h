@@ -10,8 +10,8 @@ class ofBaseApp;
 // Makes `window` the process's window and opens it at w x h pixels in the
 // given mode (ofWindowMode). The window object must outlive the program
 // (programs end through exit(), which does not unwind main). Afterwards a GL
-// context is current.
-void ofSetupOpenGL(ofAppBaseWindow* window, int w, int h, int screenMode);
+// context is current. False when the window cannot be opened (no display).
+bool ofSetupOpenGL(ofAppBaseWindow* window, int w, int h, int screenMode);
 
 // Hands the application, allocated with new, to the frame loop, which owns it
 // from now on: it calls setup once, update once, then runs frames until the
@@ -20,10 +20,11 @@ void ofSetupOpenGL(ofAppBaseWindow* window, int w, int h, int screenMode);
 void ofRunApp(ofBaseApp* app);
 
 // Frames begin no more often than once per 1000 / rate milliseconds
-// (truncated: 30 gives 33 ms); 0 turns the limit off.
+// (truncated: 30 gives 33 ms); 0 turns the limit off. Before a window is set
+// up there is no loop to pace, and this does nothing.
 void ofSetFrameRate(float targetRate);
 
-// The drawing area's current size, pixels.
+// The drawing area's current size, pixels (0 before a window is set up).
 int32_t ofGetWidth();
 int32_t ofGetHeight();
 // The number of completed display passes.

@@ -17,8 +17,8 @@ class ofAppNoWindow : public ofAppBaseWindow {
  public:
   ofAppNoWindow();
 
-  // Remembers w x h as the drawing area's size; opens nothing.
-  void setupOpenGL(int w, int h, int screenMode) override;
+  // Remembers w x h as the drawing area's size; opens nothing, so never fails.
+  bool setupOpenGL(int w, int h, int screenMode) override;
   // Installs the SIGINT and SIGTERM handlers (ofStopSignals.h).
   void initializeWindow() override;
   void runAppViaInfiniteLoop(ofBaseApp* app) override;

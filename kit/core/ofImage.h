@@ -23,14 +23,14 @@ class ofImage {
   // top row first). With isRGBOrder false the source is BGR (or BGRA) and is
   // swapped into the kit's RGB order; grayscale is copied as it is. The image
   // allocates itself on first use and again when the size or type changes.
-  // A null source, a size that is not positive or an unknown type is logged
-  // at error level and leaves the image as it was.
-  void setFromPixels(const unsigned char* pixels, int width, int height, int type,
+  // False, with the image as it was, for a null source, a size that is not
+  // positive or an unknown type.
+  bool setFromPixels(const unsigned char* pixels, int width, int height, int type,
                      bool isRGBOrder = true);
 
-  // Makes a width x height image of the given type with every byte 0. Bad
-  // arguments are logged as in setFromPixels.
-  void allocate(int width, int height, int type);
+  // Makes a width x height image of the given type with every byte 0. False,
+  // with the image as it was, for bad arguments as in setFromPixels.
+  bool allocate(int width, int height, int type);
 
   // Frees the pixels: 0 x 0, not allocated.
   void clear();
@@ -51,7 +51,7 @@ class ofImage {
   static int bytesPerPixel(int type);
 
  private:
-  bool checkArguments(const char* operation, int width, int height, int type) const;
+  static bool validArguments(int width, int height, int type);
   void resize(int width, int height, int type);
 
   std::vector<uint8_t> pixels_;

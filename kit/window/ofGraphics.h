@@ -1,5 +1,9 @@
 #pragma once
 
+#include <vector>
+
+#include "ofRectangle.h"
+
 // The kit's 2D drawing, in the current model-view coordinates (after the
 // window's screen set-up: one unit per window pixel, origin top-left, y down).
 // Colours are 0-255 components, divided by 255 and clamped to 0-1 for GL.
@@ -18,6 +22,11 @@ bool ofGetFill();
 // line (x, y), (x + w, y), (x + w, y + h), (x, y + h) at the current GL line
 // width.
 void ofRect(float x, float y, float w, float h);
+
+// Outlines each rectangle in translucent magenta, shifted by (x, y): how a
+// detector's found regions are shown. Leaves the drawing style and the
+// model-view matrix as it found them.
+void ofDrawRegions(const std::vector<ofRectangle>& boxes, float x = 0, float y = 0);
 
 // Alpha blending with source alpha and one minus source alpha.
 void ofEnableAlphaBlending();

@@ -57,6 +57,18 @@ void ofRect(float x, float y, float w, float h) {
   glDrawArrays(currentStyle.fill ? GL_TRIANGLE_FAN : GL_LINE_LOOP, 0, 4);
 }
 
+void ofDrawRegions(const std::vector<ofRectangle>& boxes, float x, float y) {
+  ofPushStyle();
+  ofEnableAlphaBlending();
+  ofSetColor(255, 0, 200, 100);
+  glPushMatrix();
+  glTranslatef(x, y, 0);
+  ofNoFill();
+  for (const ofRectangle& box : boxes) ofRect(box.x, box.y, box.width, box.height);
+  glPopMatrix();
+  ofPopStyle();
+}
+
 void ofEnableAlphaBlending() {
   currentStyle.blending = true;
   applyBlending();

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ofLog.h"
-
 int ofImage::bytesPerPixel(int type) {
   switch (type) {
     case OF_IMAGE_GRAYSCALE: return 1;
@@ -14,16 +12,8 @@ int ofImage::bytesPerPixel(int type) {
   }
 }
 
-bool ofImage::checkArguments(const char* operation, int width, int height, int type) const {
-  if (bytesPerPixel(type) == 0) {
-    ofLog(OF_LOG_ERROR, "ofImage::%s: unknown image type %d", operation, type);
-    return false;
-  }
-  if (width <= 0 || height <= 0) {
-    ofLog(OF_LOG_ERROR, "ofImage::%s: %d x %d is not a valid size", operation, width, height);
-    return false;
-  }
-  return true;
+bool ofImage::validArguments(int width, int height, int type) {
+  return bytesPerPixel(type) != 0 && width > 0 && height > 0;
 }
 
 // Keeps the buffer when size and type stay, so that a camera stream of equal
@@ -35,10 +25,11 @@ void ofImage::resize(int width, int height, int type) {
   pixels_.resize(static_cast<size_t>(width) * height * bytesPerPixel(type));
 }
 
-void ofImage::allocate(int width, int height, int type) {
-  if (!checkArguments("allocate", width, height, type)) return;
+bool ofImage::allocate(int width, int height, int type) {
+  if (!validArguments(width, height, type)) return false;
   resize(width, height, type);
   std::fill(pixels_.begin(), pixels_.end(), 0);
+  return true;
 }
 
 void ofImage::clear() {
@@ -48,18 +39,14 @@ void ofImage::clear() {
   height_ = 0;
 }
 
-void ofImage::setFromPixels(const unsigned char* pixels, int width, int height, int type,
+bool ofImage::setFromPixels(const unsigned char* pixels, int width, int height, int type,
                             bool isRGBOrder) {
-  if (!checkArguments("setFromPixels", width, height, type)) return;
-  if (pixels == nullptr) {
-    ofLog(OF_LOG_ERROR, "ofImage::setFromPixels: no pixels given");
-    return;
-  }
+  if (!validArguments(width, height, type) || pixels == nullptr) return false;
   resize(width, height, type);
   const int channels = bytesPerPixel(type);
   if (isRGBOrder || channels == 1) {
     std::memcpy(pixels_.data(), pixels, pixels_.size());
-    return;
+    return true;
   }
   // BGR(A) to RGB(A): swap the first and third byte of every pixel.
   for (size_t i = 0; i < pixels_.size(); i += channels) {
@@ -68,4 +55,5 @@ void ofImage::setFromPixels(const unsigned char* pixels, int width, int height, 
     pixels_[i + 2] = pixels[i];
     if (channels == 4) pixels_[i + 3] = pixels[i + 3];
   }
+  return true;
 }

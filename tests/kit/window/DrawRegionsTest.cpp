@@ -7,7 +7,6 @@
 
 #include "Xvfb.h"
 #include "ofGraphics.h"
-#include "ofxCvHaarFinder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -60,20 +59,14 @@ class Frame {
                                        << actual.g << ", " << actual.b << ")";
 }
 
-ofxCvRegion regionWithBox(const ofRectangle& box) {
-  ofxCvRegion region;
-  region.boundingBox = box;
-  return region;
-}
-
 // The boxes are outlined, shifted by (x, y), in magenta at alpha 100 over
 // what was there; the drawing style and the matrix are left as they were.
-TEST(ofxCvHaarFinder, DrawRegionsOutlinesTheBoxes) {
+TEST(ofDrawRegions, OutlinesTheBoxes) {
   testsupport::Xvfb xvfb(640, 480);
   xvfb.exportDisplay();
   [[maybe_unused]] const IgnoreGlDriverLeaks ignoreGlDriverLeaks;
   int argc = 1;
-  char program[] = "detection_draw_tests";
+  char program[] = "draw_regions_test";
   char* argv[] = {program, nullptr};
   glutInit(&argc, argv);
   glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
@@ -90,10 +83,8 @@ TEST(ofxCvHaarFinder, DrawRegionsOutlinesTheBoxes) {
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
 
-  ofxCvHaarFinder finder;
-  finder.foundRegions = {regionWithBox({20, 30, 50, 40}), regionWithBox({100, 60, 30, 30})};
   // Half-pixel shifts put the outlines on pixel centres.
-  finder.drawRegions(10.5f, 5.5f);
+  ofDrawRegions({{20, 30, 50, 40}, {100, 60, 30, 30}}, 10.5f, 5.5f);
   const Frame frame;
 
   // Magenta (255, 0, 200) at alpha 100/255 over black.

@@ -15,8 +15,9 @@ class ofAppBaseWindow {
   virtual ~ofAppBaseWindow() = default;
 
   // Creates the window with its GL context current and sets the graphics
-  // defaults. w and h in pixels; mode one of ofWindowMode.
-  virtual void setupOpenGL(int w, int h, int screenMode) = 0;
+  // defaults. w and h in pixels; mode one of ofWindowMode. False when the
+  // window cannot be opened (no display); nothing is open then.
+  virtual bool setupOpenGL(int w, int h, int screenMode) = 0;
   // Registers the loop's callbacks with the window system.
   virtual void initializeWindow() = 0;
   // Starts the application and runs the loop. Never returns: the program

@@ -23,11 +23,9 @@ class ofAppGlutWindow : public ofAppBaseWindow {
   // Uses `clock` and `sleeper` for frame pacing in place of the system's.
   ofAppGlutWindow(ofFrameLimiter::Clock clock, ofFrameLimiter::Sleeper sleeper);
 
-  // Opens the window. Without an X display to open (DISPLAY unset, or no
-  // server there) it prints one line on standard error that tells how to run
-  // the program under a virtual X server, "NAME: no display: run it under a
-  // virtual X server: xvfb-run -a COMMAND LINE", and exits with status 1.
-  void setupOpenGL(int w, int h, int screenMode) override;
+  // Opens the window. False, with nothing opened, when there is no X display
+  // to open (DISPLAY unset, or no server there).
+  bool setupOpenGL(int w, int h, int screenMode) override;
   void initializeWindow() override;
   void runAppViaInfiniteLoop(ofBaseApp* app) override;
 

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "ofCameraSource.h"
-#include "ofLog.h"
 #include "ofNearestScale.h"
 
 ofVideoGrabber::~ofVideoGrabber() { close(); }
@@ -14,12 +13,10 @@ void ofVideoGrabber::setFrameSource(std::unique_ptr<ofFrameSource> source) {
   pendingSource_ = std::move(source);
 }
 
-bool ofVideoGrabber::initGrabber(int width, int height, bool useTexture) {
+bool ofVideoGrabber::initGrabber(int width, int height) {
   close();
   width_ = width;
   height_ = height;
-  useTexture_ = useTexture;
-  ofLog(OF_LOG_NOTICE, "choosing %i", deviceID_);
 
   std::unique_ptr<ofFrameSource> source =
       pendingSource_ ? std::move(pendingSource_) : std::make_unique<ofCameraSource>(deviceID_);
@@ -29,17 +26,9 @@ bool ofVideoGrabber::initGrabber(int width, int height, bool useTexture) {
   } catch (const std::exception&) {
     // OpenCV's backends may throw on a device that vanished while opening.
   }
-  if (!opened) {
-    ofLog(OF_LOG_ERROR, "error allocating a video device");
-    ofLog(OF_LOG_ERROR, "please check your camera with AMCAP or other software");
-    return false;
-  }
+  if (!opened) return false;
 
   pixels_.assign(static_cast<size_t>(width) * height * 3, 0);
-  if (useTexture_) {
-    texture_.allocate(width, height);
-    texture_.loadData(pixels_.data(), width, height);
-  }
   capture_ = std::make_unique<Capture>();
   capture_->source = std::move(source);
   capture_->thread = std::thread(captureLoop, std::ref(*capture_), width, height);
@@ -57,7 +46,8 @@ void ofVideoGrabber::captureLoop(Capture& capture, int width, int height) {
       // A device that goes away mid-read ends the stream like any failure.
     }
     if (!delivered) {
-      if (!capture.stopRequested) ofLog(OF_LOG_WARNING, "ofVideoGrabber: the camera stopped delivering frames");
+      // Closing interrupts the source too: only an end of its own counts.
+      if (!capture.stopRequested) capture.stopped = true;
       return;
     }
     const std::lock_guard<std::mutex> lock(capture.mutex);
@@ -69,20 +59,12 @@ void ofVideoGrabber::captureLoop(Capture& capture, int width, int height) {
 void ofVideoGrabber::grabFrame() {
   frameNew_ = false;
   if (!capture_) return;
-  {
-    const std::lock_guard<std::mutex> lock(capture_->mutex);
-    if (capture_->fresh) {
-      // Swapping keeps both buffers alive: no allocation per frame.
-      pixels_.swap(capture_->newest);
-      capture_->fresh = false;
-      frameNew_ = true;
-    }
-  }
-  if (frameNew_ && useTexture_) texture_.loadData(pixels_.data(), width_, height_);
-}
-
-void ofVideoGrabber::draw(float x, float y) const {
-  texture_.draw(x, y, static_cast<float>(width_), static_cast<float>(height_));
+  const std::lock_guard<std::mutex> lock(capture_->mutex);
+  if (!capture_->fresh) return;
+  // Swapping keeps both buffers alive: no allocation per frame.
+  pixels_.swap(capture_->newest);
+  capture_->fresh = false;
+  frameNew_ = true;
 }
 
 void ofVideoGrabber::close() {
@@ -94,5 +76,4 @@ void ofVideoGrabber::close() {
   }
   frameNew_ = false;
   pixels_.clear();
-  texture_.clear();
 }

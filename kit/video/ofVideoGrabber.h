@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "ofFrameSource.h"
-#include "ofTexture.h"
 
 // A camera seen as a stream of RGB pictures of a fixed size.
 //
@@ -16,10 +15,14 @@
 // the newest one; grabFrame() takes it over under a lock and never waits for
 // the camera. Frames that arrive between two grabs are dropped, not queued.
 // Every other call belongs to the caller's (the frame loop's) thread.
+//
+// Pixels only: showing them is the window's business (ofTexture). Failures
+// are answered, not printed: initGrabber returns false, and
+// hasStoppedDelivering() tells when the source has ended.
 class ofVideoGrabber {
  public:
   ofVideoGrabber() = default;
-  // Stops the capture thread and frees the pixels and the texture.
+  // Stops the capture thread and frees the pixels.
   ~ofVideoGrabber();
   ofVideoGrabber(const ofVideoGrabber&) = delete;
   ofVideoGrabber& operator=(const ofVideoGrabber&) = delete;
@@ -31,27 +34,26 @@ class ofVideoGrabber {
   // test script). Takes effect at the next initGrabber.
   void setFrameSource(std::unique_ptr<ofFrameSource> source);
 
-  // Opens the device (or the source) for width x height pictures; with
-  // useTexture, also a GL texture to draw them (needs a current GL context).
-  // Whatever size the device delivers, the grabber reports and keeps
-  // width x height. On failure it logs two error lines and stays unopened.
-  bool initGrabber(int width, int height, bool useTexture = true);
+  // Opens the device (or the source) for width x height pictures. Whatever
+  // size the device delivers, the grabber reports and keeps width x height.
+  // False if it cannot be opened (no such device, busy, unreadable source);
+  // the grabber then stays unopened.
+  bool initGrabber(int width, int height);
   bool isInitialized() const { return capture_ != nullptr; }
 
   // Takes over the newest frame, if one arrived since the last grab, into the
-  // pixel buffer (and the texture). Sets isFrameNew() to whether one did.
+  // pixel buffer. Sets isFrameNew() to whether one did.
   void grabFrame();
   bool isFrameNew() const { return frameNew_; }
+  // Whether the source ended or failed after it was opened (a camera
+  // unplugged): no frame comes any more, the last picture stays.
+  bool hasStoppedDelivering() const { return capture_ && capture_->stopped; }
 
   // width x height x 3 bytes, red first, top row first, rows without gaps;
   // changes only in grabFrame. Empty (null) before the first opening.
   const uint8_t* getPixels() const { return pixels_.empty() ? nullptr : pixels_.data(); }
   int getWidth() const { return width_; }
   int getHeight() const { return height_; }
-
-  // Draws the picture at (x, y), at getWidth() x getHeight() units, tinted by
-  // the current colour; without a picture, fills that area with the colour.
-  void draw(float x, float y) const;
 
   // Stops capturing; the grabber is unopened afterwards.
   void close();
@@ -61,6 +63,7 @@ class ofVideoGrabber {
   struct Capture {
     std::unique_ptr<ofFrameSource> source;
     std::atomic<bool> stopRequested{false};
+    std::atomic<bool> stopped{false};  // the source ended by itself
     std::mutex mutex;
     bool fresh = false;           // guarded by mutex
     std::vector<uint8_t> newest;  // guarded by mutex
@@ -75,6 +78,4 @@ class ofVideoGrabber {
   int height_ = 0;
   std::vector<uint8_t> pixels_;
   bool frameNew_ = false;
-  bool useTexture_ = false;
-  ofTexture texture_;
 };

@@ -1,0 +1,44 @@
+#include "ScriptedTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "Process.h"
+
+namespace testsupport {
+
+namespace {
+
+std::unique_ptr<ScriptedFaceDetector> newDetector(ScriptedFaceDetector*& keep) {
+  auto detector = std::make_unique<ScriptedFaceDetector>();
+  keep = detector.get();
+  return detector;
+}
+
+}  // namespace
+
+TrackerOptions ScriptedTracker::quietOptions() {
+  TrackerOptions options;
+  options.destinations.clear();
+  return options;
+}
+
+ScriptedTracker::ScriptedTracker(const TrackerOptions& options)
+    : app_(options, std::make_unique<ScriptedFrameSource>(script_), newDetector(detector_)) {
+  app_.setup();
+}
+
+void ScriptedTracker::newFrame(const std::vector<ofRectangle>& faces, const cv::Mat& picture) {
+  detector_->show(faces);
+  script_->push(picture.empty() ? cv::Mat(240, 320, CV_8UC3, cv::Scalar(0, 0, 0)) : picture);
+  EXPECT_TRUE(eventually(
+      [&] {
+        app_.update();
+        return app_.grabber().isFrameNew();
+      },
+      std::chrono::seconds(60)))
+      << "the frame never reached the tracker";
+}
+
+}  // namespace testsupport
