@@ -16,7 +16,9 @@
 #include "EmulatedCameras.h"
 #include "EmulatedFrames.h"
 #include "OscReport.h"
+#include "Paths.h"
 #include "RestingReport.h"
+#include "Scenes.h"
 #include "UdpReceiver.h"
 #include "XProgram.h"
 #include "ofNearestScale.h"
@@ -30,7 +32,6 @@ using testsupport::XProgram;
 
 namespace {
 
-const std::string buildDir = FACETRACKER_BUILD_DIR;
 const Report resting{0.0f, 0.0f, 0.3125f};
 const std::string twoErrorLines =
     "OF_ERROR: error allocating a video device\n"
@@ -42,22 +43,16 @@ class Pictures {
  public:
   Pictures() : folder_(std::filesystem::temp_directory_path() / ("facetracker-cameras-" + std::to_string(getpid()))) {
     std::filesystem::create_directories(folder_);
-    const cv::Mat face = cv::imread(FACETRACKER_FIXTURES_DIR "/astronaut.png");
-    write("left", shifted(face, -50));
-    write("right", shifted(face, 50));
-    write("noface", cv::imread(FACETRACKER_FIXTURES_DIR "/coffee_noface.png"));
+    const cv::Mat face = testsupport::fixture("astronaut.png");
+    write("left", testsupport::shifted(face, -50));
+    write("right", testsupport::shifted(face, 50));
+    write("noface", testsupport::fixture("coffee_noface.png"));
   }
   ~Pictures() { std::filesystem::remove_all(folder_); }
 
   std::string operator()(const std::string& name) const { return (folder_ / (name + ".png")).string(); }
 
  private:
-  static cv::Mat shifted(const cv::Mat& picture, int dx) {
-    cv::Mat out;
-    const cv::Mat move = (cv::Mat_<double>(2, 3) << 1, 0, dx, 0, 1, 0);
-    cv::warpAffine(picture, out, move, picture.size(), cv::INTER_NEAREST, cv::BORDER_REPLICATE);
-    return out;
-  }
   void write(const std::string& name, const cv::Mat& picture) const { cv::imwrite((*this)(name), picture); }
 
   const std::filesystem::path folder_;
@@ -88,7 +83,7 @@ struct CameraPicture {
   // Where the report settles: on the face the real finder finds in it.
   Report settled() const {
     const std::vector<uint8_t> pixels = rgb();
-    return testsupport::restingReportOn(pixels.data(), true, buildDir + "/data/haarcascade_frontalface_default.xml");
+    return testsupport::restingReportOn(pixels.data(), true, testsupport::cascadePath());
   }
 };
 
@@ -137,24 +132,23 @@ TEST_P(CameraProgram, TracksFromTheChosenCameraAndEndsWithStatusZeroOnEscape) {
 
   EmulatedCameraLog log;
   UdpReceiver listener(12345);
-  XProgram tracker({buildDir + "/facetracker"}, buildDir,
+  XProgram tracker({testsupport::programPath("facetracker")}, testsupport::buildDir(),
                    {"EMULATED_V4L2=" + c.cameras(pictures()), log.environment(),
                     testsupport::emulatedCameraPreload()});
   std::vector<Bytes> datagrams;
   auto receiveUntil = [&](auto done) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      if (auto d = listener.receive(500ms)) datagrams.push_back(std::move(*d));
-    }
+    datagrams = listener.receiveUntil([&](const std::vector<Bytes>& all) { return done(all); }, 60s);
   };
 
   if (rests.empty()) {
-    receiveUntil([&] { return datagrams.size() >= 90; });
+    receiveUntil([&](const std::vector<Bytes>& all) { return all.size() >= 90; });
     const auto reports = testsupport::reportsOf(datagrams);
     ASSERT_GE(reports.size(), 29u);
     for (const auto& r : reports) ASSERT_EQ(r, resting);
   } else {
-    receiveUntil([&] { return restsInTurn(testsupport::reportsOf(datagrams), rests); });
+    receiveUntil([&](const std::vector<Bytes>& all) {
+      return all.size() % 3 == 0 && restsInTurn(testsupport::reportsOf(all), rests);
+    });
     const auto reports = testsupport::reportsOf(datagrams);
     EXPECT_TRUE(restsInTurn(reports, rests)) << "expected rests at " << rests.size() << " places";
     for (size_t i = 1; i < reports.size(); ++i) {
@@ -168,8 +162,7 @@ TEST_P(CameraProgram, TracksFromTheChosenCameraAndEndsWithStatusZeroOnEscape) {
     EXPECT_EQ(log.count("unplugged " + c.frameNode), 1);
     // The report holds where it rested, and the window keeps the last picture.
     const auto before = tracker.x().capture(tracker.window());
-    datagrams.clear();
-    receiveUntil([&] { return datagrams.size() >= 60; });
+    receiveUntil([&](const std::vector<Bytes>& all) { return all.size() >= 60; });
     const auto reports = testsupport::reportsOf(datagrams);
     ASSERT_GE(reports.size(), 19u);
     for (const auto& r : reports) ASSERT_EQ(r, rests.back());

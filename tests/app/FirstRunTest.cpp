@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "OscReport.h"
+#include "Paths.h"
 #include "RestingReport.h"
+#include "Scenes.h"
 #include "UdpReceiver.h"
 #include "XProgram.h"
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 using namespace std::chrono_literals;
 using testsupport::Bytes;
@@ -24,31 +24,23 @@ using testsupport::XProgram;
 
 namespace {
 
-const std::string buildDir = FACETRACKER_BUILD_DIR;
-const std::string fixture = std::string(FACETRACKER_FIXTURES_DIR) + "/astronaut.png";
-
-// Where the marker comes to rest on the fixture's face.
-Report settledOnFixture() {
-  const cv::Mat bgr = cv::imread(fixture, cv::IMREAD_COLOR);
-  return testsupport::restingReportOn(bgr.data, false, buildDir + "/data/haarcascade_frontalface_default.xml");
-}
+const std::string fixture = testsupport::fixturePath("astronaut.png");
 
 // The source folder's data/ holds no cascade, and "/" has no data/ at all.
 TEST(FirstRun, TheReplayStartedFromAnyFolderTracksWithTheCascadeBesideIt) {
-  const Report settled = settledOnFixture();
+  const Report settled = testsupport::restingReportOn(testsupport::fixture("astronaut.png"));
   for (const std::string& folder : {std::string(FACETRACKER_SOURCE_DIR), std::string("/")}) {
     UdpReceiver listener(12345);
-    XProgram replay({buildDir + "/facetracker-replay", fixture}, folder);
-    std::vector<Bytes> datagrams;
+    XProgram replay({testsupport::programPath("facetracker-replay"), fixture}, folder);
     bool rests = false;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!rests && std::chrono::steady_clock::now() < deadline) {
-      if (auto d = listener.receive(500ms)) datagrams.push_back(std::move(*d));
-      if (datagrams.size() % 3 == 0 && !datagrams.empty()) {
-        const auto reports = testsupport::reportsOf(datagrams);
-        rests = !reports.empty() && reports.back() == settled;
-      }
-    }
+    listener.receiveUntil(
+        [&](const std::vector<Bytes>& all) {
+          if (all.size() % 3 != 0) return false;
+          const auto reports = testsupport::reportsOf(all);
+          rests = !reports.empty() && reports.back() == settled;
+          return rests;
+        },
+        60s);
     replay.pressKey("Escape");
     EXPECT_EQ(replay.process().waitForExit(10s), 0) << folder;
     EXPECT_TRUE(rests) << folder << ": the marker never came to rest on the face";
@@ -62,8 +54,8 @@ TEST(FirstRun, WithoutADisplayTheProgramsSayHowToRunUnderXvfb) {
     std::string display;  // empty: DISPLAY unset
     std::string line;
   };
-  const std::string tracker = buildDir + "/facetracker";
-  const std::string replay = buildDir + "/facetracker-replay";
+  const std::string tracker = testsupport::programPath("facetracker");
+  const std::string replay = testsupport::programPath("facetracker-replay");
   const std::string advice = ": run it under a virtual X server: xvfb-run -a ";
   char folderTemplate[] = "/tmp/facetracker-first-run-XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(folderTemplate));

@@ -9,6 +9,7 @@
 #include "CommandLine.h"
 #include "EmulatedCameras.h"
 #include "OscReport.h"
+#include "Paths.h"
 #include "UdpReceiver.h"
 #include "XProgram.h"
 
@@ -18,10 +19,10 @@ using testsupport::UdpReceiver;
 
 namespace {
 
-const std::string buildDir = FACETRACKER_BUILD_DIR;
-const std::string tracker = buildDir + "/facetracker";
-const std::string replay = buildDir + "/facetracker-replay";
-const std::string photo = FACETRACKER_FIXTURES_DIR "/astronaut.png";
+const std::string buildDir = testsupport::buildDir();
+const std::string tracker = testsupport::programPath("facetracker");
+const std::string replay = testsupport::programPath("facetracker-replay");
+const std::string photo = testsupport::fixturePath("astronaut.png");
 
 // Runs a program that must end by itself, with no display: one that opened a
 // window would fail and print freeglut's complaint.
@@ -177,9 +178,9 @@ TEST(Options, AnUnreachableDestinationIsReportedAndTheOthersStillReceive) {
 
 // Two emulated USB cameras with a metadata node between them, as
 // /dev/video0, /dev/video1 and /dev/video2.
-const std::string twoCameras = "capture card=Left pictures=" FACETRACKER_FIXTURES_DIR
-                               "/astronaut.png; metadata; capture card=Right pictures=" FACETRACKER_FIXTURES_DIR
-                               "/coffee_noface.png";
+const std::string twoCameras = "capture card=Left pictures=" + photo +
+                               "; metadata; capture card=Right pictures=" +
+                               testsupport::fixturePath("coffee_noface.png");
 
 TEST(Options, CamerasAreListedAndAnIndexOrNodeThatIsNotThereIsRefused) {
   const std::vector<std::string> cameras{"EMULATED_V4L2=" + twoCameras, testsupport::emulatedCameraPreload()};

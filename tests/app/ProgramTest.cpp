@@ -12,8 +12,10 @@
 #include <sstream>
 
 #include "OscReport.h"
-#include "RestingReport.h"
+#include "Paths.h"
 #include "PrivateNetwork.h"
+#include "RestingReport.h"
+#include "Scenes.h"
 #include "UdpReceiver.h"
 #include "XProgram.h"
 
@@ -27,10 +29,10 @@ using testsupport::reportsOf;
 
 namespace {
 
-const std::string buildDir = FACETRACKER_BUILD_DIR;
+const std::string buildDir = testsupport::buildDir();
 const RgbImage::Rgb white{255, 255, 255}, blue{100, 100, 255};
 
-XProgram startTracker(std::vector<std::string> argv = {buildDir + "/facetracker"}) {
+XProgram startTracker(std::vector<std::string> argv = {testsupport::programPath("facetracker")}) {
   return XProgram(argv, buildDir);
 }
 
@@ -150,13 +152,13 @@ TEST(Replay, AFileItCannotReadIsOneLineAndAFailureBeforeAnyWindow) {
   for (const std::string& file : std::vector<std::string>{"/nonexistent/video.avi", "/nonexistent/frame_%03d.png",
                                  std::string(FACETRACKER_SOURCE_DIR) + "/README.md"}) {
     // No DISPLAY: a window would add a line of its own.
-    testsupport::Process replay({buildDir + "/facetracker-replay", file},
+    testsupport::Process replay({testsupport::programPath("facetracker-replay"), file},
                                 {{"DISPLAY="}, buildDir});
     EXPECT_EQ(replay.waitForExit(60s), 1) << file;
     EXPECT_EQ(replay.standardError(), "facetracker-replay: cannot read frames from " + file + "\n");
     EXPECT_EQ(replay.standardOutput(), "");
   }
-  testsupport::Process usage({buildDir + "/facetracker-replay"});
+  testsupport::Process usage({testsupport::programPath("facetracker-replay")});
   EXPECT_EQ(usage.waitForExit(60s), 2);
   EXPECT_NE(usage.standardError().find("usage: facetracker-replay FILE"), std::string::npos);
 }
@@ -166,43 +168,23 @@ TEST(Replay, AFileItCannotReadIsOneLineAndAFailureBeforeAnyWindow) {
 // then still again for 1800 frames (a minute) at 60 pixels to the right. The
 // still parts are long so that a tracker that draws slowly on a busy machine
 // still draws them often enough; a test waits only as long as it needs to.
-// A repeated frame is a hard link to the first file of its run. Returns the
-// first and last frames (BGR).
-std::pair<cv::Mat, cv::Mat> writeMovingFace(const std::filesystem::path& folder) {
-  const cv::Mat photo = cv::imread(FACETRACKER_FIXTURES_DIR "/astronaut.png");
-  cv::Mat first, frame;
-  std::filesystem::path runStart;
-  int runShift = -1;
-  for (int i = 0; i < 2060; ++i) {
-    const int shift = std::clamp(i - 240, 0, 20) * 3;
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%04d.png", i);
-    const auto file = folder / name;
-    if (shift == runShift) {
-      std::filesystem::create_hard_link(runStart, file);
-      continue;
-    }
-    const cv::Mat move = (cv::Mat_<double>(2, 3) << 1, 0, shift, 0, 1, 0);
-    cv::warpAffine(photo, frame, move, photo.size(), cv::INTER_NEAREST, cv::BORDER_REPLICATE);
-    cv::imwrite(file.string(), frame);
-    if (i == 0) first = frame.clone();
-    runStart = file;
-    runShift = shift;
+// Returns the first and last frames (BGR).
+std::pair<cv::Mat, cv::Mat> writeMovingFace(testsupport::ImageSequence& recording) {
+  const cv::Mat photo = testsupport::fixture("astronaut.png");
+  recording.add(photo, 240);
+  cv::Mat frame;
+  for (int shift = 3; shift <= 60; shift += 3) {
+    frame = testsupport::shifted(photo, shift);
+    recording.add(frame, shift < 60 ? 1 : 1800);
   }
-  return {first, frame};
-}
-
-// The report of a marker resting on the one face the finder sees in a frame.
-Report restingOn(const cv::Mat& bgr) {
-  return testsupport::restingReportOn(bgr.data, false, buildDir + "/data/haarcascade_frontalface_default.xml");
+  return {photo, frame};
 }
 
 TEST(Replay, TheReportFollowsAMovingFaceAtBoundedSpeedAndSettlesOnIt) {
-  const auto folder = std::filesystem::temp_directory_path() / ("facetracker-replay-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  const auto [first, last] = writeMovingFace(folder);
+  testsupport::ImageSequence recording("moving-face");
+  const auto [first, last] = writeMovingFace(recording);
   // Where the finder puts the face before and after the move.
-  const Report start = restingOn(first), settled = restingOn(last);
+  const Report start = testsupport::restingReportOn(first), settled = testsupport::restingReportOn(last);
   ASSERT_FALSE(HasFailure());
   ASSERT_NE(start.x, settled.x);
 
@@ -210,7 +192,7 @@ TEST(Replay, TheReportFollowsAMovingFaceAtBoundedSpeedAndSettlesOnIt) {
   // (a draw after the face is accepted; the size takes a few more), and later
   // the marker rests on the face's last place and size for 30 draws in a row.
   UdpReceiver listener(12345);
-  XProgram replay = startTracker({buildDir + "/facetracker-replay", (folder / "frame_%04d.png").string()});
+  XProgram replay = startTracker({testsupport::programPath("facetracker-replay"), recording.pattern()});
   size_t seen = 0, rest = 0;
   bool wasAtStart = false;
   const auto datagrams = listener.receiveUntil(
@@ -225,7 +207,6 @@ TEST(Replay, TheReportFollowsAMovingFaceAtBoundedSpeedAndSettlesOnIt) {
       },
       120s);
   endWithEscape(replay);
-  std::filesystem::remove_all(folder);
 
   EXPECT_TRUE(wasAtStart) << "expected to pass " << start.x << " " << start.y;
   EXPECT_GE(rest, 30u) << "expected to settle at " << settled.x << " " << settled.y << " "

@@ -7,12 +7,12 @@
 
 #include <GL/gl.h>
 #include <memory>
-#include <opencv2/imgcodecs.hpp>
 #include <vector>
 
 #include "GlTestWindow.h"
 #include "Process.h"
 #include "ScriptedFrameSource.h"
+#include "Scenes.h"
 #include "ScriptedTracker.h"
 #include "testApp.h"
 
@@ -142,7 +142,7 @@ TEST(TrackerOnAPhotograph, TheGreenOutlineSitsOnTheFaceAndTheMarkerWalksToIt) {
   // Run from the build folder: the program's own detector finds the cascade in data/.
   testApp app(options, std::make_unique<ScriptedFrameSource>(script));
   app.setup();
-  const cv::Mat photo = cv::imread(FACETRACKER_FIXTURES_DIR "/astronaut.png");  // BGR
+  const cv::Mat photo = testsupport::fixture("astronaut.png");  // BGR
   ASSERT_FALSE(photo.empty());
   script->push(photo);
   ASSERT_TRUE(testsupport::eventually(

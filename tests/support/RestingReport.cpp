@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Paths.h"
 #include "ofImage.h"
 #include "ofxCvHaarFinder.h"
 
@@ -19,6 +20,14 @@ Report restingReportOn(const uint8_t* pixels, bool rgbOrder, const std::string& 
   return {static_cast<float>(static_cast<double>(centre.x) / 320 - 0.5),
           static_cast<float>(static_cast<double>(centre.y) / 240 - 0.5),
           static_cast<float>(static_cast<double>(face.width) / 320)};
+}
+
+Report restingReportOn(const cv::Mat& bgr) {
+  EXPECT_EQ(bgr.cols, 320);
+  EXPECT_EQ(bgr.rows, 240);
+  EXPECT_EQ(bgr.type(), CV_8UC3);
+  if (bgr.cols != 320 || bgr.rows != 240 || bgr.type() != CV_8UC3 || !bgr.isContinuous()) return {0, 0, 0};
+  return restingReportOn(bgr.data, false, cascadePath());
 }
 
 }  // namespace testsupport

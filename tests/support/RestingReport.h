@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include <opencv2/core/mat.hpp>
+
 #include "OscReport.h"
 
 namespace testsupport {
@@ -14,5 +16,7 @@ namespace testsupport {
 // Records a test failure, and returns a report of zeros, unless the finder
 // sees exactly one face.
 Report restingReportOn(const uint8_t* pixels, bool rgbOrder, const std::string& cascadePath);
+// The same on a BGR picture as OpenCV reads it, with the build's cascade.
+Report restingReportOn(const cv::Mat& bgr);
 
 }  // namespace testsupport

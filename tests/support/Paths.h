@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// Where the tests find what the build made and what the project holds.
+
+// The build folder, where the programs and data/ are.
+std::string buildDir();
+// A program of the build folder: programPath("facetracker").
+std::string programPath(const std::string& name);
+// The face cascade the build copied into data/.
+std::string cascadePath();
+// A face photograph of tests/fixtures: fixturePath("astronaut.png").
+std::string fixturePath(const std::string& name);
+
+}  // namespace testsupport

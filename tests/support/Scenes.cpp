@@ -1,0 +1,55 @@
+#include "Scenes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <stdexcept>
+
+#include "Paths.h"
+
+namespace testsupport {
+
+cv::Mat fixture(const std::string& name) {
+  const cv::Mat picture = cv::imread(fixturePath(name), cv::IMREAD_COLOR);
+  EXPECT_FALSE(picture.empty()) << "cannot read the fixture " << fixturePath(name);
+  return picture;
+}
+
+cv::Mat shifted(const cv::Mat& picture, int dx, int dy) {
+  cv::Mat out;
+  const cv::Mat move = (cv::Mat_<double>(2, 3) << 1, 0, dx, 0, 1, dy);
+  cv::warpAffine(picture, out, move, picture.size(), cv::INTER_NEAREST, cv::BORDER_REPLICATE);
+  return out;
+}
+
+ImageSequence::ImageSequence(const std::string& tag) {
+  std::string name = (std::filesystem::temp_directory_path() / ("facetracker-" + tag + "-XXXXXX")).string();
+  if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a folder for " + tag);
+  folder_ = name;
+}
+
+ImageSequence::~ImageSequence() {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+void ImageSequence::add(const cv::Mat& picture, int count) {
+  if (count <= 0) return;
+  const std::filesystem::path first = fileOf(frames_);
+  ASSERT_TRUE(cv::imwrite(first.string(), picture)) << first;
+  ++frames_;
+  for (int i = 1; i < count; ++i) std::filesystem::create_hard_link(first, fileOf(frames_++));
+}
+
+std::string ImageSequence::pattern() const { return (folder_ / "frame_%04d.png").string(); }
+
+std::filesystem::path ImageSequence::fileOf(int frame) const {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%04d.png", frame);
+  return folder_ / name;
+}
+
+}  // namespace testsupport
