@@ -116,10 +116,12 @@ int32_t ofxOscMessage::getArgAsInt32(int32_t index) const {
     return static_cast<const ofxOscArgInt32&>(argAt(index)).value();
   }
   if (getArgType(index) == OFXOSC_TYPE_FLOAT) {
-    reportMisuse(lineWith("ofxOscMessage:getArgAsInt32: warning: converting int32 to float for argument %i", index));
+    reportMisuse(
+        lineWith("ofxOscMessage:getArgAsInt32: warning: converting int32 to float for argument %i", index));
     return truncateToInt32(static_cast<const ofxOscArgFloat&>(argAt(index)).value());
   }
-  reportMisuse(lineWith("ofxOscMessage:getArgAsInt32: error: argument %i is not a number", index));
+  reportMisuse(
+      lineWith("ofxOscMessage:getArgAsInt32: error: argument %i is not a number", index));
   return 0;
 }
 
@@ -128,10 +130,12 @@ float ofxOscMessage::getArgAsFloat(int32_t index) const {
     return static_cast<const ofxOscArgFloat&>(argAt(index)).value();
   }
   if (getArgType(index) == OFXOSC_TYPE_INT32) {
-    reportMisuse(lineWith("ofxOscMessage:getArgAsFloat: warning: converting float to int32 for argument %i", index));
+    reportMisuse(
+        lineWith("ofxOscMessage:getArgAsFloat: warning: converting float to int32 for argument %i", index));
     return static_cast<float>(static_cast<const ofxOscArgInt32&>(argAt(index)).value());
   }
-  reportMisuse(lineWith("ofxOscMessage:getArgAsFloat: error: argument %i is not a number", index));
+  reportMisuse(
+      lineWith("ofxOscMessage:getArgAsFloat: error: argument %i is not a number", index));
   return 0.0f;
 }
 
@@ -145,15 +149,18 @@ std::string ofxOscMessage::getArgAsString(int32_t index) const {
   if (getArgType(index) == OFXOSC_TYPE_FLOAT) {
     std::snprintf(text, sizeof text, "%f",
                   static_cast<double>(static_cast<const ofxOscArgFloat&>(argAt(index)).value()));
-    reportMisuse(lineWith("ofxOscMessage:getArgAsString: warning: converting float to string for argument %i", index));
+    reportMisuse(
+        lineWith("ofxOscMessage:getArgAsString: warning: converting float to string for argument %i", index));
     return text;
   }
   if (getArgType(index) == OFXOSC_TYPE_INT32) {
     std::snprintf(text, sizeof text, "%i", static_cast<const ofxOscArgInt32&>(argAt(index)).value());
-    reportMisuse(lineWith("ofxOscMessage:getArgAsString: warning: converting int32 to string for argument %i", index));
+    reportMisuse(
+        lineWith("ofxOscMessage:getArgAsString: warning: converting int32 to string for argument %i", index));
     return text;
   }
-  reportMisuse(lineWith("ofxOscMessage:getArgAsString: error: argument %i is not a string", index));
+  reportMisuse(
+      lineWith("ofxOscMessage:getArgAsString: error: argument %i is not a string", index));
   return "";
 }
 
