@@ -89,9 +89,21 @@ void testApp::openReportChannels() {
 void testApp::update() {
   grabber_.grabFrame();
   if (grabber_.isFrameNew()) takeNewFrame();
-  if (grabber_.hasStoppedDelivering() && !cameraStopReported_) {
-    cameraStopReported_ = true;
+  tellCameraChanges();
+}
+
+void testApp::tellCameraChanges() {
+  // Returns first: a return counted has its stop counted too.
+  const int returns = grabber_.resumeCount();
+  const int stops = grabber_.stopCount();
+  if (stops > cameraStopsTold_) {
+    cameraStopsTold_ = stops;
     ofLog(OF_LOG_WARNING, "ofVideoGrabber: the camera stopped delivering frames");
+  }
+  if (returns > cameraReturnsTold_) {
+    cameraReturnsTold_ = returns;
+    // A warning too: it closes the one above, and shows wherever that shows.
+    ofLog(OF_LOG_WARNING, "ofVideoGrabber: the camera delivers frames again");
   }
 }
 

@@ -59,6 +59,7 @@ class testApp : public ofBaseApp {
   void openDetector();
   void openReportChannels();
   void takeNewFrame();
+  void tellCameraChanges();
   // Draw steps, in the order draw() takes them.
   void drawPictureAndFaces(const FaceTracker::Step& step) const;
   void sendReport();
@@ -77,7 +78,9 @@ class testApp : public ofBaseApp {
   // The camera picture as the window draws it (none without a window, or
   // without a camera: then the picture's area shows the drawing colour).
   ofTexture picture_;
-  bool cameraStopReported_ = false;
+  // The camera's stops and returns told so far (the grabber counts them).
+  int cameraStopsTold_ = 0;
+  int cameraReturnsTold_ = 0;
   // One sender per destination of the options, in that order (closed where
   // it could not be opened); declared last so that they close first.
   std::vector<ofxOscSender> reportSenders_;

@@ -13,6 +13,13 @@ foreach(module core imgproc objdetect videoio imgcodecs)
   add_library(OpenCV::${module} ALIAS opencv_${module})
 endforeach()
 
+# The camera: libv4l2 converts every common camera format (libv4l-dev).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBV4L2 REQUIRED IMPORTED_TARGET libv4l2)
+# The tests work out what libv4l2 makes of an emulated camera's frame with
+# its own converter.
+pkg_check_modules(LIBV4LCONVERT REQUIRED IMPORTED_TARGET libv4lconvert)
+
 find_path(OSCPACK_INCLUDE_DIR osc/OscOutboundPacketStream.h PATH_SUFFIXES oscpack REQUIRED)
 find_library(OSCPACK_LIBRARY oscpack REQUIRED)
 add_library(oscpack::oscpack UNKNOWN IMPORTED)

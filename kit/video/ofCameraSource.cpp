@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/videodev2.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -55,6 +56,17 @@ std::vector<ofCaptureDevice> ofListCaptureDevices() {
   return devices;
 }
 
+ofCameraSource::ofCameraSource(int deviceIndex)
+    : deviceIndex_(deviceIndex), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+ofCameraSource::ofCameraSource(std::string devicePath)
+    : devicePath_(std::move(devicePath)), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+ofCameraSource::~ofCameraSource() {
+  stream_.reset();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
 bool ofCameraSource::open(int width, int height) {
   std::string path = devicePath_;
   if (path.empty()) {
@@ -62,12 +74,32 @@ bool ofCameraSource::open(int width, int height) {
     if (deviceIndex_ < 0 || deviceIndex_ >= static_cast<int>(devices.size())) return false;
     path = devices[deviceIndex_].path;
   }
-  // Naming the backend skips OpenCV's probing of the others, which is slow
-  // and noisy on a machine without them.
-  if (!capture_.open(path, cv::CAP_V4L2)) return false;
-  capture_.set(cv::CAP_PROP_FRAME_WIDTH, width);
-  capture_.set(cv::CAP_PROP_FRAME_HEIGHT, height);
+  stream_ = ofV4l2Stream::start(path, width, height);
+  if (!stream_) return false;
+  path_ = path;
+  width_ = width;
+  height_ = height;
   return true;
 }
 
-bool ofCameraSource::read(cv::Mat& frame) { return capture_.read(frame) && !frame.empty(); }
+bool ofCameraSource::read(cv::Mat& frame) {
+  if (!stream_) return false;
+  if (stream_->next(frame, wakeFd_, kSilenceLimit) == ofV4l2Stream::Next::frame) return true;
+  // Closed at once: a camera plugged in again can then have its node back.
+  stream_.reset();
+  return false;
+}
+
+void ofCameraSource::interrupt() {
+  const uint64_t one = 1;
+  if (wakeFd_ >= 0 && ::write(wakeFd_, &one, sizeof one) < 0) {
+    // Already signalled often enough to be readable.
+  }
+}
+
+bool ofCameraSource::reopen() {
+  if (path_.empty()) return false;
+  stream_.reset();
+  stream_ = ofV4l2Stream::start(path_, width_, height_);
+  return stream_ != nullptr;
+}

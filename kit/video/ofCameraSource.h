@@ -1,10 +1,12 @@
 #pragma once
 
-#include <opencv2/videoio.hpp>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ofFrameSource.h"
+#include "ofV4l2Stream.h"
 
 // A video device node as the listing found it.
 struct ofCaptureDevice {
@@ -21,18 +23,38 @@ struct ofCaptureDevice {
 // silently another camera.
 std::vector<ofCaptureDevice> ofListCaptureDevices();
 
-// A camera read through OpenCV's V4L2 backend: either the capture device at
-// an index of ofListCaptureDevices() (resolved at open), or a node by path.
+// A camera read through libv4l2: either the capture device at an index of
+// ofListCaptureDevices() (resolved at the first open), or a node by path.
+// Once open, it stays with that device: after the camera stopped delivering
+// (unplugged), reopen() opens the same node again, or the same link when it
+// was chosen by one (/dev/v4l/by-id/... follows the camera to a new node).
 class ofCameraSource : public ofFrameSource {
  public:
-  explicit ofCameraSource(int deviceIndex) : deviceIndex_(deviceIndex) {}
-  explicit ofCameraSource(std::string devicePath) : devicePath_(std::move(devicePath)) {}
+  // A camera that sends nothing for this long counts as stopped.
+  static constexpr std::chrono::seconds kSilenceLimit{5};
+
+  explicit ofCameraSource(int deviceIndex);
+  explicit ofCameraSource(std::string devicePath);
+  ~ofCameraSource() override;
+  ofCameraSource(const ofCameraSource&) = delete;
+  ofCameraSource& operator=(const ofCameraSource&) = delete;
 
   bool open(int width, int height) override;
+  // The frame lives in the stream's buffer until the next read.
   bool read(cv::Mat& frame) override;
+  void interrupt() override;
+  bool mayComeBack() const override { return !path_.empty(); }
+  bool reopen() override;
+
+  // The node (or link) being read; empty until the first successful open.
+  const std::string& path() const { return path_; }
 
  private:
   const int deviceIndex_ = -1;
   const std::string devicePath_;  // empty: use deviceIndex_
-  cv::VideoCapture capture_;
+  std::string path_;
+  int width_ = 0;
+  int height_ = 0;
+  std::unique_ptr<ofV4l2Stream> stream_;  // null while the camera is away
+  const int wakeFd_;                      // an eventfd: interrupt() wakes a read
 };

@@ -14,12 +14,20 @@ class ofFrameSource {
   virtual bool open(int width, int height) = 0;
 
   // Waits for the next frame (at most about one frame period) and stores it
-  // in `frame` as 8-bit BGR, OpenCV's own order, at any size. False once the
-  // source has ended or failed; it is not read again after that.
+  // in `frame` as 8-bit BGR, OpenCV's own order, at any size; the pixels may
+  // be the source's own, valid until the next read. False once the source
+  // has ended or failed; it is not read again until reopen() succeeds.
   virtual bool read(cv::Mat& frame) = 0;
 
   // Called from another thread when the grabber closes: a read that is
-  // waiting should give up and return false soon. A source whose reads are
-  // short anyway (a camera) can ignore it.
+  // waiting should give up and return false soon, and so should every read
+  // after it. A source whose reads are always short can ignore it.
   virtual void interrupt() {}
+
+  // Whether a source that stopped may deliver again (a camera plugged back
+  // in): the grabber then calls reopen() now and then until it succeeds.
+  virtual bool mayComeBack() const { return false; }
+  // Tries to deliver again after a failed read, from the same device: true
+  // when the next read may succeed.
+  virtual bool reopen() { return false; }
 };

@@ -35,25 +35,66 @@ bool ofVideoGrabber::initGrabber(int width, int height) {
   return true;
 }
 
+namespace {
+
+// Reads one frame into width x height RGB; a source that throws (a device
+// that went away mid-read) has failed like any other.
+bool readFrame(ofFrameSource& source, cv::Mat& frame, int width, int height, std::vector<uint8_t>& rgb) {
+  try {
+    return source.read(frame) && ofFrameToRgb(frame, width, height, rgb);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool reopened(ofFrameSource& source) {
+  try {
+    return source.reopen();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 void ofVideoGrabber::captureLoop(Capture& capture, int width, int height) {
   cv::Mat frame;
   std::vector<uint8_t> rgb;
   while (!capture.stopRequested) {
-    bool delivered = false;
-    try {
-      delivered = capture.source->read(frame) && ofFrameToRgb(frame, width, height, rgb);
-    } catch (const std::exception&) {
-      // A device that goes away mid-read ends the stream like any failure.
+    if (readFrame(*capture.source, frame, width, height, rgb)) {
+      handOver(capture, rgb);
+      continue;
     }
-    if (!delivered) {
-      // Closing interrupts the source too: only an end of its own counts.
-      if (!capture.stopRequested) capture.stopped = true;
-      return;
-    }
-    const std::lock_guard<std::mutex> lock(capture.mutex);
-    capture.newest.swap(rgb);
-    capture.fresh = true;
+    // Closing interrupts the source too: only an end of its own counts.
+    if (capture.stopRequested) return;
+    markStopped(capture);
+    if (!capture.source->mayComeBack()) return;
+    do {
+      if (!waitToReopen(capture)) return;
+    } while (!reopened(*capture.source));
   }
+}
+
+void ofVideoGrabber::handOver(Capture& capture, std::vector<uint8_t>& rgb) {
+  const std::lock_guard<std::mutex> lock(capture.mutex);
+  capture.newest.swap(rgb);
+  capture.fresh = true;
+  if (capture.stopped) {
+    capture.stopped = false;
+    ++capture.resumes;
+  }
+}
+
+void ofVideoGrabber::markStopped(Capture& capture) {
+  const std::lock_guard<std::mutex> lock(capture.mutex);
+  if (capture.stopped) return;  // a reopened camera that still sends nothing
+  capture.stopped = true;
+  ++capture.stops;
+}
+
+bool ofVideoGrabber::waitToReopen(Capture& capture) {
+  std::unique_lock<std::mutex> lock(capture.mutex);
+  return !capture.closing.wait_for(lock, kReopenInterval, [&] { return capture.stopRequested.load(); });
 }
 
 void ofVideoGrabber::grabFrame() {
@@ -69,7 +110,12 @@ void ofVideoGrabber::grabFrame() {
 
 void ofVideoGrabber::close() {
   if (capture_) {
-    capture_->stopRequested = true;
+    {
+      // Under the lock: a wait to reopen either sees the request or is woken.
+      const std::lock_guard<std::mutex> lock(capture_->mutex);
+      capture_->stopRequested = true;
+    }
+    capture_->closing.notify_all();
     capture_->source->interrupt();
     capture_->thread.join();
     capture_.reset();

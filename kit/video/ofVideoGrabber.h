@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,11 +18,16 @@
 // the camera. Frames that arrive between two grabs are dropped, not queued.
 // Every other call belongs to the caller's (the frame loop's) thread.
 //
-// Pixels only: showing them is the window's business (ofTexture). Failures
-// are answered, not printed: initGrabber returns false, and
-// hasStoppedDelivering() tells when the source has ended.
+// A camera that stops delivering (unplugged) is opened again, the same
+// device, once every kReopenInterval until it delivers again; meanwhile the
+// last picture stays. Pixels only: showing them is the window's business
+// (ofTexture). Failures are answered, not printed: initGrabber returns false,
+// hasStoppedDelivering() tells while the source delivers nothing, and
+// stopCount() and resumeCount() let the caller tell each stop and return once.
 class ofVideoGrabber {
  public:
+  static constexpr std::chrono::milliseconds kReopenInterval{1000};
+
   ofVideoGrabber() = default;
   // Stops the capture thread and frees the pixels.
   ~ofVideoGrabber();
@@ -46,8 +53,13 @@ class ofVideoGrabber {
   void grabFrame();
   bool isFrameNew() const { return frameNew_; }
   // Whether the source ended or failed after it was opened (a camera
-  // unplugged): no frame comes any more, the last picture stays.
+  // unplugged) and has not delivered since: the last picture stays.
   bool hasStoppedDelivering() const { return capture_ && capture_->stopped; }
+  // How often since initGrabber the source stopped delivering, and how often
+  // it delivered again after a stop (a camera plugged back in). Read the
+  // returns first: a return counted here has its stop counted too.
+  int stopCount() const { return capture_ ? capture_->stops.load() : 0; }
+  int resumeCount() const { return capture_ ? capture_->resumes.load() : 0; }
 
   // width x height x 3 bytes, red first, top row first, rows without gaps;
   // changes only in grabFrame. Empty (null) before the first opening.
@@ -63,13 +75,20 @@ class ofVideoGrabber {
   struct Capture {
     std::unique_ptr<ofFrameSource> source;
     std::atomic<bool> stopRequested{false};
-    std::atomic<bool> stopped{false};  // the source ended by itself
+    std::atomic<bool> stopped{false};  // the source ended by itself, for now
+    std::atomic<int> stops{0};
+    std::atomic<int> resumes{0};
     std::mutex mutex;
+    std::condition_variable closing;  // wakes a wait to reopen
     bool fresh = false;           // guarded by mutex
     std::vector<uint8_t> newest;  // guarded by mutex
     std::thread thread;
   };
   static void captureLoop(Capture& capture, int width, int height);
+  static void handOver(Capture& capture, std::vector<uint8_t>& rgb);
+  static void markStopped(Capture& capture);
+  // Waits until the next try to reopen; false if the grabber closes first.
+  static bool waitToReopen(Capture& capture);
 
   int deviceID_ = 0;
   std::unique_ptr<ofFrameSource> pendingSource_;

@@ -37,6 +37,7 @@ const std::string twoErrorLines =
     "OF_ERROR: error allocating a video device\n"
     "OF_ERROR: please check your camera with AMCAP or other software\n";
 const std::string stoppedWarning = "OF_WARNING: ofVideoGrabber: the camera stopped delivering frames\n";
+const std::string returnedWarning = "OF_WARNING: ofVideoGrabber: the camera delivers frames again\n";
 
 // The pictures the cameras show, written once for the whole test.
 class Pictures {
@@ -64,17 +65,14 @@ const Pictures& pictures() {
 }
 
 // A picture as a camera of this format and size shows it, and as the
-// program gets it: decoded by OpenCV and scaled to 320 x 240 by the grabber.
+// program gets it: decoded by libv4l2 and scaled to 320 x 240 by the grabber.
 struct CameraPicture {
   std::string name;
   uint32_t fourcc = V4L2_PIX_FMT_YUYV;
   uint32_t width = 320, height = 240;
 
   std::vector<uint8_t> rgb() const {
-    const cv::Mat source = cv::imread(pictures()(name));
-    const cv::Mat bgr = testsupport::decodeAsOpenCvDoes(
-        testsupport::encodeForCamera(testsupport::scaleForCamera(source, width, height), fourcc), fourcc, width,
-        height);
+    const cv::Mat bgr = testsupport::throughCamera(cv::imread(pictures()(name)), fourcc, width, height);
     std::vector<uint8_t> out;
     ofFrameToRgb(bgr, 320, 240, out);
     return out;
@@ -95,6 +93,9 @@ struct CameraCase {
   std::vector<CameraPicture> restsOn;   // the report rests on each in turn; none: at rest in the centre
   bool unplugged = false;               // the camera goes away once the report rests
   std::string output;                   // the program's standard output, exactly
+  // When not empty: the camera is plugged back in after it went away, and
+  // from then on the report rests on each of these in turn.
+  std::vector<CameraPicture> restsOnAfterReturn = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const CameraCase& c) { return out << c.name; }
@@ -180,6 +181,19 @@ TEST_P(CameraProgram, TracksFromTheChosenCameraAndEndsWithStatusZeroOnEscape) {
     EXPECT_GT(alike, points * 9 / 10) << "the last picture is shown";
   }
 
+  if (!c.restsOnAfterReturn.empty()) {
+    ASSERT_TRUE(tracker.waitForOutput(stoppedWarning + returnedWarning, 60s)) << tracker.process().standardOutput();
+    EXPECT_EQ(log.count("unplugged " + c.frameNode), 1);
+    EXPECT_EQ(log.count("replugged " + c.frameNode), 1);
+    // Only reports made after the camera came back: it is followed again.
+    std::vector<Report> after;
+    for (const auto& picture : c.restsOnAfterReturn) after.push_back(picture.settled());
+    receiveUntil([&](const std::vector<Bytes>& all) {
+      return all.size() % 3 == 0 && restsInTurn(testsupport::reportsOf(all), after);
+    });
+    EXPECT_TRUE(restsInTurn(testsupport::reportsOf(datagrams), after));
+  }
+
   tracker.pressKey("Escape");
   EXPECT_EQ(tracker.process().waitForExit(20s), 0);
   EXPECT_EQ(tracker.process().standardOutput(), c.output);
@@ -259,7 +273,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "/dev/video1",
                    {{"left"}},
                    true,
-                   stoppedWarning}),
+                   stoppedWarning},
+        // A new stream starts with the first picture again; the report
+        // rests on the second only with frames from after the return.
+        CameraCase{"UnpluggedAndPluggedBackIn",
+                   [](const Pictures& p) {
+                     return capture("pictures=" + p("noface")) + ";" +
+                            capture("unplug=60 replug=2000 pictures=" + p("left") + "*90," + p("right") + "*90");
+                   },
+                   "/dev/video1",
+                   {{"left"}},
+                   false,
+                   stoppedWarning + returnedWarning,
+                   {{"right"}}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -58,14 +59,20 @@ void describeFormat(v4l2_pix_format& pix, uint32_t fourcc, uint32_t width, uint3
 
 }  // namespace
 
+long kernelCall(long number, long a, long b, long c, long d, long e, long f) {
+  static const auto real = reinterpret_cast<long (*)(long, ...)>(dlsym(RTLD_NEXT, "syscall"));
+  return real(number, a, b, c, d, e, f);
+}
+
 void EmulatedEventLog::line(const std::string& text) const {
   if (path_.empty()) return;
-  const long fd = syscall(SYS_openat, AT_FDCWD, path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const long fd = kernelCall(SYS_openat, AT_FDCWD, reinterpret_cast<long>(path_.c_str()),
+                             O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return;
   const std::string whole = text + "\n";
   // One write: lines of several threads never interleave.
-  syscall(SYS_write, fd, whole.data(), whole.size());
-  syscall(SYS_close, fd);
+  kernelCall(SYS_write, fd, reinterpret_cast<long>(whole.data()), static_cast<long>(whole.size()));
+  kernelCall(SYS_close, fd);
 }
 
 EmulatedNode::EmulatedNode(std::string path, EmulatedNodeSettings settings, const EmulatedEventLog& log)
@@ -85,10 +92,22 @@ EmulatedNode::EmulatedNode(std::string path, EmulatedNodeSettings settings, cons
 
 void EmulatedNode::countDelivered() {
   ++delivered_;
-  if (settings_.unplugAfterFrames && delivered_ >= *settings_.unplugAfterFrames && !unplugged_) {
+  if (settings_.unplugAfterFrames && delivered_ >= *settings_.unplugAfterFrames && !unplugged_ && !replugged_) {
     unplugged_ = true;
+    unpluggedAtNs_ = monotonicNs();
+    ++generation_;
     log_.line("unplugged " + path_);
   }
+}
+
+bool EmulatedNode::present() {
+  if (unplugged_ && settings_.replugAfterMillis &&
+      monotonicNs() - unpluggedAtNs_ >= static_cast<int64_t>(*settings_.replugAfterMillis) * 1'000'000) {
+    unplugged_ = false;
+    replugged_ = true;
+    log_.line("replugged " + path_);
+  }
+  return !unplugged_;
 }
 
 const std::vector<cv::Mat>& EmulatedNode::picturesAt(uint32_t width, uint32_t height) {
@@ -116,6 +135,7 @@ std::vector<uint8_t> EmulatedNode::frame(uint32_t fourcc, uint32_t width, uint32
 
 EmulatedHandle::EmulatedHandle(EmulatedNode& node, int timerFd)
     : node_(node),
+      generation_(node.generation()),
       timerFd_(timerFd),
       fourcc_(node.settings().formats.front()),
       width_(node.settings().sizes.front().width),
@@ -124,11 +144,11 @@ EmulatedHandle::EmulatedHandle(EmulatedNode& node, int timerFd)
 EmulatedHandle::~EmulatedHandle() {
   freeBuffers();
   node_.log().line("closed " + node_.path());
-  syscall(SYS_close, timerFd_);
+  kernelCall(SYS_close, timerFd_);
 }
 
 int EmulatedHandle::ioctl(unsigned long request, void* argument) {
-  if (node_.unplugged()) return ENODEV;
+  if (gone()) return ENODEV;
   switch (request) {
     case VIDIOC_QUERYCAP: return queryCapabilities(*static_cast<v4l2_capability*>(argument));
     case VIDIOC_ENUM_FMT: return enumerateFormat(*static_cast<v4l2_fmtdesc*>(argument));
@@ -292,8 +312,8 @@ int EmulatedHandle::requestBuffers(v4l2_requestbuffers& request) {
     freeBuffers();
     return ENOMEM;
   }
-  const long mapped = syscall(SYS_mmap, nullptr, bufferLength_ * request.count, PROT_READ | PROT_WRITE,
-                              MAP_SHARED, memoryFd_, 0);
+  const long mapped = kernelCall(SYS_mmap, 0, static_cast<long>(bufferLength_ * request.count),
+                                 PROT_READ | PROT_WRITE, MAP_SHARED, memoryFd_, 0);
   if (mapped == -1) {
     freeBuffers();
     return ENOMEM;
@@ -305,8 +325,8 @@ int EmulatedHandle::requestBuffers(v4l2_requestbuffers& request) {
 }
 
 void EmulatedHandle::freeBuffers() {
-  if (memory_) syscall(SYS_munmap, memory_, bufferLength_ * buffers_.size());
-  if (memoryFd_ >= 0) syscall(SYS_close, memoryFd_);
+  if (memory_) kernelCall(SYS_munmap, reinterpret_cast<long>(memory_), static_cast<long>(bufferLength_ * buffers_.size()));
+  if (memoryFd_ >= 0) kernelCall(SYS_close, memoryFd_);
   memory_ = nullptr;
   memoryFd_ = -1;
   buffers_.clear();
@@ -422,7 +442,7 @@ void EmulatedHandle::advance() {
 void EmulatedHandle::rearm() {
   itimerspec when{};
   int flags = 0;
-  if (node_.unplugged() || !done_.empty()) {
+  if (gone() || !done_.empty()) {
     when.it_value.tv_nsec = 1;  // readable at once
   } else if (streaming_ && !queued_.empty()) {
     const int64_t due = frameDueNs(nextFrame_);
@@ -438,7 +458,8 @@ void* EmulatedHandle::mmap(void* address, size_t length, int protection, int fla
     error = EINVAL;
     return MAP_FAILED;
   }
-  const long mapped = syscall(SYS_mmap, address, length, protection, flags, memoryFd_, offset);
+  const long mapped = kernelCall(SYS_mmap, reinterpret_cast<long>(address), static_cast<long>(length), protection,
+                                 flags, memoryFd_, offset);
   if (mapped == -1) {
     error = errno;
     return MAP_FAILED;

@@ -13,6 +13,10 @@
 
 namespace testsupport {
 
+// The kernel's own syscall(), past the one the preload library puts in front
+// of it.
+long kernelCall(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0, long f = 0);
+
 // Appends one line per event to the file named by EMULATED_V4L2_LOG (see
 // EmulatedCameraSettings.h); does nothing without one. Goes straight to the
 // kernel, past every interposed function.
@@ -36,6 +40,12 @@ class EmulatedNode {
   const EmulatedNodeSettings& settings() const { return settings_; }
   const EmulatedEventLog& log() const { return log_; }
   bool unplugged() const { return unplugged_; }
+  // Counts the times the camera was plugged in: a file opened before the
+  // last unplug stays dead even when the camera is back.
+  uint64_t generation() const { return generation_; }
+  // Whether the node is in /dev now; plugs the camera back in first when its
+  // settings' replug time since the unplug has passed.
+  bool present();
 
   // Counts a dequeued frame; unplugs the node once it has delivered the
   // frames its settings allow.
@@ -57,6 +67,9 @@ class EmulatedNode {
   std::map<std::tuple<uint32_t, uint32_t, uint32_t, size_t>, std::vector<uint8_t>> encoded_;
   uint64_t delivered_ = 0;
   bool unplugged_ = false;
+  bool replugged_ = false;  // once back, it stays
+  int64_t unpluggedAtNs_ = 0;
+  uint64_t generation_ = 0;
 };
 
 // One open file of a node: its format, its buffers and its stream, answering
@@ -102,6 +115,8 @@ class EmulatedHandle {
   int streamOn();
   int streamOff();
 
+  // Unplugged since this file was opened.
+  bool gone() const { return node_.unplugged() || node_.generation() != generation_; }
   bool isCaptureType(uint32_t type) const;
   void describe(uint32_t index, v4l2_buffer& buffer) const;
   void freeBuffers();
@@ -112,6 +127,7 @@ class EmulatedHandle {
   void rearm();
 
   EmulatedNode& node_;
+  const uint64_t generation_;
   const int timerFd_;
   uint32_t fourcc_;
   uint32_t width_, height_;

@@ -5,9 +5,15 @@
 // video nodes. Everything else passes through to the C library. Without
 // EMULATED_V4L2 in the environment the library changes nothing.
 //
+// Both ways in are answered: the C library's open, ioctl, mmap and close
+// (the kit's device listing), and syscall() with those numbers, which is
+// how libv4l2 and its plugins reach a device.
+//
 // The /dev listing handed out by opendir supports readdir and closedir only
 // (not dirfd, telldir, seekdir or rewinddir). stat and access on the nodes
-// are not emulated: neither the kit nor OpenCV's backend calls them.
+// are not emulated: neither the kit nor libv4l2 needs them (libv4l2 asks
+// fstat whether a file is a character device, and a camera's file here is
+// not, so it looks up no quirks of real USB cameras).
 //
 // The settings are read when /dev/videoN is opened or /dev listed; a process
 // that changes EMULATED_V4L2 while none of the nodes is open gets a new set of
@@ -24,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/timerfd.h>
@@ -101,7 +108,7 @@ class Cameras {
   }
 
   EmulatedNode* node(long number) {
-    if (number < 0 || static_cast<size_t>(number) >= nodes_.size() || nodes_[number]->unplugged()) return nullptr;
+    if (number < 0 || static_cast<size_t>(number) >= nodes_.size() || !nodes_[number]->present()) return nullptr;
     return nodes_[number].get();
   }
   const EmulatedEventLog& log() const { return *log_; }
@@ -123,7 +130,7 @@ class Cameras {
       realClose(dev);
     }
     for (size_t i = 0; i < nodes_.size(); ++i) {
-      if (nodes_[i]->unplugged()) continue;
+      if (!nodes_[i]->present()) continue;
       dirent64 entry{};
       entry.d_ino = 1000000 + i;
       entry.d_type = DT_CHR;
@@ -191,6 +198,63 @@ bool openEmulated(const char* path, int flags, int& result) {
 
 int modeOf(int flags, va_list args) { return (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, int) : 0; }
 
+// Whether `fd` is one of ours; when it is, closes it.
+bool closeEmulated(int fd) {
+  Cameras& cameras = Cameras::instance();
+  const std::lock_guard<std::recursive_mutex> lock(cameras.mutex);
+  // The handle closes its own descriptor.
+  return cameras.remove(fd);
+}
+
+// Whether `fd` is one of ours; when it is, `result` is the ioctl's result
+// (0, or -1 with errno set).
+bool ioctlEmulated(int fd, unsigned long request, void* argument, int& result) {
+  Cameras& cameras = Cameras::instance();
+  uint32_t slowMillis = 0;
+  {
+    const std::lock_guard<std::recursive_mutex> lock(cameras.mutex);
+    EmulatedHandle* handle = cameras.handle(fd);
+    if (!handle) return false;
+    slowMillis = handle->node().settings().slowMillis;
+  }
+  const bool blocking = !(fcntl(fd, F_GETFL) & O_NONBLOCK);
+  if (slowMillis > 0) usleep(slowMillis * 1000);
+  for (;;) {
+    int error = 0;
+    {
+      const std::lock_guard<std::recursive_mutex> lock(cameras.mutex);
+      EmulatedHandle* handle = cameras.handle(fd);
+      error = handle ? handle->ioctl(request, argument) : EBADF;
+      if (std::getenv("EMULATED_V4L2_TRACE")) {
+        std::fprintf(stderr, "emulated_v4l2: ioctl %d VIDIOC #%lu: %s\n", fd, request & 0xff,
+                     error ? std::strerror(error) : "ok");
+      }
+    }
+    // A blocking file waits for the frame, on the descriptor that says when.
+    if (error == EAGAIN && blocking && request == VIDIOC_DQBUF) {
+      pollfd ready{fd, POLLIN, 0};
+      poll(&ready, 1, 1000);
+      continue;
+    }
+    result = error == 0 ? 0 : -1;
+    if (error) errno = error;
+    return true;
+  }
+}
+
+// Whether `fd` is one of ours; when it is, `mapped` is the mapping (or
+// MAP_FAILED with errno set).
+bool mmapEmulated(void* address, size_t length, int protection, int flags, int fd, off_t offset, void*& mapped) {
+  Cameras& cameras = Cameras::instance();
+  const std::lock_guard<std::recursive_mutex> lock(cameras.mutex);
+  EmulatedHandle* handle = cameras.handle(fd);
+  if (!handle) return false;
+  int error = 0;
+  mapped = handle->mmap(address, length, protection, flags, offset, error);
+  if (mapped == MAP_FAILED) errno = error;
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -255,12 +319,7 @@ int __open64_2(const char* path, int flags) {
 }
 
 int close(int fd) {
-  {
-    Cameras& cameras = Cameras::instance();
-    const std::lock_guard<std::recursive_mutex> lock(cameras.mutex);
-    // The handle closes its own descriptor.
-    if (cameras.remove(fd)) return 0;
-  }
+  if (closeEmulated(fd)) return 0;
   static const auto real = next<int (*)(int)>("close");
   return real(fd);
 }
@@ -270,62 +329,61 @@ int ioctl(int fd, unsigned long request, ...) {
   va_start(args, request);
   void* const argument = va_arg(args, void*);
   va_end(args);
-  Cameras& cameras = Cameras::instance();
-  uint32_t slowMillis = 0;
-  bool emulated = false;
-  {
-    const std::lock_guard<std::recursive_mutex> lock(cameras.mutex);
-    if (EmulatedHandle* handle = cameras.handle(fd)) {
-      emulated = true;
-      slowMillis = handle->node().settings().slowMillis;
-    }
-  }
-  if (!emulated) {
-    static const auto real = next<int (*)(int, unsigned long, ...)>("ioctl");
-    return real(fd, request, argument);
-  }
-  const bool blocking = !(fcntl(fd, F_GETFL) & O_NONBLOCK);
-  if (slowMillis > 0) usleep(slowMillis * 1000);
-  for (;;) {
-    int error = 0;
-    {
-      const std::lock_guard<std::recursive_mutex> lock(cameras.mutex);
-      EmulatedHandle* handle = cameras.handle(fd);
-      error = handle ? handle->ioctl(request, argument) : EBADF;
-      if (std::getenv("EMULATED_V4L2_TRACE")) {
-        std::fprintf(stderr, "emulated_v4l2: ioctl %d VIDIOC #%lu: %s\n", fd, request & 0xff,
-                     error ? std::strerror(error) : "ok");
-      }
-    }
-    // A blocking file waits for the frame, on the descriptor that says when.
-    if (error == EAGAIN && blocking && request == VIDIOC_DQBUF) {
-      pollfd ready{fd, POLLIN, 0};
-      poll(&ready, 1, 1000);
-      continue;
-    }
-    if (error == 0) return 0;
-    errno = error;
-    return -1;
-  }
+  int result = 0;
+  if (ioctlEmulated(fd, request, argument, result)) return result;
+  static const auto real = next<int (*)(int, unsigned long, ...)>("ioctl");
+  return real(fd, request, argument);
 }
 
 void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
-  {
-    Cameras& cameras = Cameras::instance();
-    const std::lock_guard<std::recursive_mutex> lock(cameras.mutex);
-    if (EmulatedHandle* handle = cameras.handle(fd)) {
-      int error = 0;
-      void* const mapped = handle->mmap(address, length, protection, flags, offset, error);
-      if (mapped == MAP_FAILED) errno = error;
-      return mapped;
-    }
-  }
+  void* mapped = nullptr;
+  if (mmapEmulated(address, length, protection, flags, fd, offset, mapped)) return mapped;
   static const auto real = next<void* (*)(void*, size_t, int, int, int, off_t)>("mmap");
   return real(address, length, protection, flags, fd, offset);
 }
 
 void* mmap64(void* address, size_t length, int protection, int flags, int fd, off64_t offset) {
   return mmap(address, length, protection, flags, fd, offset);
+}
+
+long syscall(long number, ...) {
+  // Every system call takes at most six word-sized arguments; the kernel
+  // ignores those it does not use.
+  va_list args;
+  va_start(args, number);
+  long a[6];
+  for (long& word : a) word = va_arg(args, long);
+  va_end(args);
+  int fd = -1;
+  switch (number) {
+    case SYS_open:
+      if (openEmulated(reinterpret_cast<const char*>(a[0]), static_cast<int>(a[1]), fd)) return fd;
+      break;
+    case SYS_openat:
+      if (openEmulated(reinterpret_cast<const char*>(a[1]), static_cast<int>(a[2]), fd)) return fd;
+      break;
+    case SYS_close:
+      if (closeEmulated(static_cast<int>(a[0]))) return 0;
+      break;
+    case SYS_ioctl: {
+      int result = 0;
+      if (ioctlEmulated(static_cast<int>(a[0]), static_cast<unsigned long>(a[1]), reinterpret_cast<void*>(a[2]),
+                        result)) {
+        return result;
+      }
+      break;
+    }
+    case SYS_mmap: {
+      void* mapped = nullptr;
+      if (mmapEmulated(reinterpret_cast<void*>(a[0]), static_cast<size_t>(a[1]), static_cast<int>(a[2]),
+                       static_cast<int>(a[3]), static_cast<int>(a[4]), static_cast<off_t>(a[5]), mapped)) {
+        return reinterpret_cast<long>(mapped);
+      }
+      break;
+    }
+  }
+  static const auto real = next<long (*)(long, ...)>("syscall");
+  return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 
 DIR* opendir(const char* path) {

@@ -66,6 +66,8 @@ bool parseField(const std::string& key, const std::string& value, EmulatedNodeSe
     node.busy = value == "open" ? EmulatedNodeSettings::Busy::atOpen : EmulatedNodeSettings::Busy::atStreaming;
   } else if (key == "unplug" && parseNumber(value, number)) {
     node.unplugAfterFrames = number;
+  } else if (key == "replug" && parseNumber(value, number) && number <= 600000) {
+    node.replugAfterMillis = number;
   } else if (key == "slow" && parseNumber(value, number) && number <= 60000) {
     node.slowMillis = static_cast<uint32_t>(number);
   } else if (key == "card" && !value.empty() && value.size() < 32) {

@@ -15,7 +15,7 @@ namespace testsupport {
 // separated by spaces, lists by ',':
 //
 //   capture pictures=a.png,b.png formats=YUYV,MJPG sizes=640x480,320x240
-//           fps=30 busy=open|stream unplug=N slow=MS card=Name stamp
+//           fps=30 busy=open|stream unplug=N replug=MS slow=MS card=Name stamp
 //
 //   pictures  PNG (any size, scaled to the format's) shown in turn, one a
 //             frame, looped; FILE*N shows it for N frames; default a mid-grey
@@ -29,6 +29,9 @@ namespace testsupport {
 //             EBUSY, as when another program streams from the camera
 //   unplug    after N frames were dequeued the camera is gone: every call on
 //             the node fails with ENODEV and the node leaves /dev
+//   replug    MS milliseconds after the unplug the camera is plugged in
+//             again, for good: the node is back in /dev and opens as new
+//             (files opened before stay dead, as in the kernel)
 //   slow      every ioctl on the node takes MS milliseconds more
 //   card      the card name reported by VIDIOC_QUERYCAP (no spaces)
 //   stamp     paints the frame's sequence number into its bottom left corner
@@ -37,7 +40,7 @@ namespace testsupport {
 // EMULATED_V4L2_LOG names a file that receives one line per event:
 //   "open /dev/videoN" | "closed /dev/videoN" | "refused /dev/videoN ERRNO" | "streaming /dev/videoN
 //   FOURCC WxH" | "frame /dev/videoN SEQUENCE PICTURE CAPTURE_NS DEQUEUE_NS" |
-//   "unplugged /dev/videoN"
+//   "unplugged /dev/videoN" | "replugged /dev/videoN"
 // where CAPTURE_NS is the frame's buffer timestamp and DEQUEUE_NS the time
 // the reader dequeued it (CLOCK_MONOTONIC, ns).
 // EMULATED_V4L2_TRACE=1 prints every ioctl on a node, with its result, on
@@ -56,6 +59,7 @@ struct EmulatedNodeSettings {
   uint32_t fps = 30;
   Busy busy = Busy::no;
   std::optional<uint64_t> unplugAfterFrames;
+  std::optional<uint64_t> replugAfterMillis;
   uint32_t slowMillis = 0;
   std::string card;
   bool stamp = false;

@@ -1,21 +1,23 @@
-// The emulated USB cameras (tests/support/EmulatedCameraPreload.cpp) as
-// OpenCV's V4L2 backend and the kit's device listing meet them: the pictures
-// come through in order, at the camera's pace and quality, and each fault
-// shows as a real camera's would. Runs with the library preloaded (main
-// restarts the test so); each case describes its cameras in the environment.
+// The emulated USB cameras (tests/support/EmulatedCameraPreload.cpp) as the
+// kit's camera source (libv4l2) and device listing meet them: the pictures
+// come through in order, at the camera's pace and quality, each fault shows
+// as a real camera's would, and a camera unplugged and plugged back in opens
+// again. Runs with the library preloaded (main restarts the test so); each
+// case describes its cameras in the environment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 
 #include <linux/videodev2.h>
 
 #include "EmulatedCameras.h"
 #include "EmulatedFrames.h"
+#include "Process.h"
 #include "ofCameraSource.h"
 
 using namespace std::chrono_literals;
@@ -45,17 +47,9 @@ cv::Mat photoAt(size_t index, cv::Size size) {
   return scaled;
 }
 
-cv::Mat luma(const cv::Mat& bgr) {
-  cv::Mat gray;
-  cv::cvtColor(bgr, gray, cv::COLOR_BGR2GRAY);
-  return gray;
-}
-
-bool opensAsTheKitDoes(cv::VideoCapture& capture, const std::string& node) {
-  if (!capture.open(node, cv::CAP_V4L2)) return false;
-  capture.set(cv::CAP_PROP_FRAME_WIDTH, 320);
-  capture.set(cv::CAP_PROP_FRAME_HEIGHT, 240);
-  return true;
+// Exactly the picture a reader of `fourcc` at 320 x 240 gets for a photo.
+cv::Mat expectedFrame(size_t photo, uint32_t fourcc) {
+  return testsupport::throughCamera(cv::imread(photos[photo]), fourcc, 320, 240);
 }
 
 struct FormatCase {
@@ -66,27 +60,25 @@ class Formats : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(Formats, FramesAreThePicturesInOrderAtTheCamerasPaceAndQuality) {
   const std::string format = GetParam().format;
+  const uint32_t fourcc = format == "YUYV" ? V4L2_PIX_FMT_YUYV : V4L2_PIX_FMT_MJPEG;
   EmulatedCameraLog log;
   plugIn("capture formats=" + format + " sizes=640x480,320x240 fps=30 pictures=" + join(photos), log);
   const auto opened = std::chrono::steady_clock::now();
-  cv::VideoCapture capture;
-  ASSERT_TRUE(opensAsTheKitDoes(capture, "/dev/video0"));
   std::vector<cv::Mat> frames;
-  std::vector<double> stamps;
-  for (int i = 0; i < 7; ++i) {
-    cv::Mat frame;
-    ASSERT_TRUE(capture.read(frame)) << "frame " << i;
-    frames.push_back(frame.clone());
-    stamps.push_back(capture.get(cv::CAP_PROP_POS_MSEC));
+  {
+    ofCameraSource camera(std::string("/dev/video0"));
+    ASSERT_TRUE(camera.open(320, 240));
+    for (int i = 0; i < 7; ++i) {
+      cv::Mat frame;
+      ASSERT_TRUE(camera.read(frame)) << "frame " << i;
+      frames.push_back(frame.clone());
+    }
   }
   const auto elapsed = std::chrono::steady_clock::now() - opened;
-  capture.release();
 
-  // OpenCV drops the first frame after starting the stream (it is often
-  // damaged on real cameras); then one dequeued buffer per frame read.
-  auto delivered = log.frames();
-  ASSERT_EQ(delivered.size(), frames.size() + 1);
-  delivered.erase(delivered.begin());
+  // One dequeued buffer per frame read: none dropped, none read ahead.
+  const auto delivered = log.frames();
+  ASSERT_EQ(delivered.size(), frames.size());
   for (size_t i = 0; i < frames.size(); ++i) {
     const auto& d = delivered[i];
     EXPECT_EQ(d.node, "/dev/video0");
@@ -95,32 +87,16 @@ TEST_P(Formats, FramesAreThePicturesInOrderAtTheCamerasPaceAndQuality) {
     }
     EXPECT_EQ(d.picture, d.sequence % photos.size()) << "the pictures in turn, looped";
     ASSERT_EQ(frames[i].size(), cv::Size(320, 240));
-    const cv::Mat source = photoAt(d.picture, {320, 240});
-    if (format == "YUYV") {
-      // Only chroma is shared between pixel pairs: the luma is the picture's.
-      cv::Mat difference;
-      cv::absdiff(luma(frames[i]), luma(source), difference);
-      double worst = 0;
-      cv::minMaxLoc(difference, nullptr, &worst);
-      EXPECT_LE(worst, 2.0) << "frame " << i;
-    } else {
-      EXPECT_GT(cv::PSNR(frames[i], source), 30.0) << "frame " << i;
-    }
+    // The camera's encoding and libv4l2's decoding keep the picture.
+    EXPECT_GT(cv::PSNR(frames[i], photoAt(d.picture, {320, 240})), 20.0) << "frame " << i;
     // Exactly what a test can work out for a program's camera picture.
-    const uint32_t fourcc = format == "YUYV" ? V4L2_PIX_FMT_YUYV : V4L2_PIX_FMT_MJPEG;
-    const cv::Mat expected = testsupport::decodeAsOpenCvDoes(
-        testsupport::encodeForCamera(testsupport::scaleForCamera(cv::imread(photos[d.picture]), 320, 240), fourcc),
-        fourcc, 320, 240);
-    EXPECT_EQ(cv::norm(frames[i], expected, cv::NORM_INF), 0.0) << "frame " << i;
-    // The buffer's capture time reaches the reader, a frame period apart.
-    if (i > 0) {
-      EXPECT_NEAR(stamps[i] - stamps[i - 1], 1000.0 / 30 * (d.sequence - delivered[i - 1].sequence), 0.01);
-    }
+    EXPECT_EQ(cv::norm(frames[i], expectedFrame(d.picture, fourcc), cv::NORM_INF), 0.0) << "frame " << i;
   }
   // No frame comes before its time: frame n is complete n + 1 periods after
   // the stream starts.
   EXPECT_GE(elapsed, std::chrono::microseconds(1'000'000 * (delivered.back().sequence + 1) / 30));
   EXPECT_EQ(log.count("streaming /dev/video0 " + format + " 320x240"), 1);
+  EXPECT_EQ(log.count("closed /dev/video0"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(EmulatedCamera, Formats, ::testing::Values(FormatCase{"YUYV"}, FormatCase{"MJPG"}),
@@ -129,11 +105,14 @@ INSTANTIATE_TEST_SUITE_P(EmulatedCamera, Formats, ::testing::Values(FormatCase{"
 TEST(EmulatedCamera, ACameraWithoutTheAskedSizeDeliversTheNearestOffered) {
   EmulatedCameraLog log;
   plugIn("capture sizes=640x480 pictures=" + photos[0], log);
-  cv::VideoCapture capture;
-  ASSERT_TRUE(opensAsTheKitDoes(capture, "/dev/video0"));
+  ofCameraSource camera(std::string("/dev/video0"));
+  ASSERT_TRUE(camera.open(320, 240));
   cv::Mat frame;
-  ASSERT_TRUE(capture.read(frame));
+  ASSERT_TRUE(camera.read(frame));
   EXPECT_EQ(frame.size(), cv::Size(640, 480));
+  EXPECT_EQ(cv::norm(frame, testsupport::throughCamera(cv::imread(photos[0]), V4L2_PIX_FMT_YUYV, 640, 480),
+                     cv::NORM_INF),
+            0.0);
 }
 
 struct FaultCase {
@@ -144,17 +123,20 @@ struct FaultCase {
 
 class Faults : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(Faults, TheBackendCannotOpenTheNodeAndNoFrameIsRead) {
+TEST_P(Faults, TheSourceCannotOpenTheNodeAndNoFrameIsRead) {
   EmulatedCameraLog log;
   plugIn(GetParam().settings, log);
-  cv::VideoCapture capture;
-  EXPECT_FALSE(opensAsTheKitDoes(capture, "/dev/video0"));
+  ofCameraSource camera(std::string("/dev/video0"));
+  EXPECT_FALSE(camera.open(320, 240));
   cv::Mat frame;
-  EXPECT_FALSE(capture.read(frame));
+  EXPECT_FALSE(camera.read(frame));
+  EXPECT_FALSE(camera.mayComeBack()) << "it never had a camera to wait for";
   EXPECT_TRUE(log.frames().empty());
   if (!GetParam().expectedLine.empty()) {
     EXPECT_EQ(log.count(GetParam().expectedLine), 1);
   }
+  // Whatever opened was closed again.
+  EXPECT_EQ(log.count("open /dev/video0"), log.count("closed /dev/video0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,33 +149,53 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"NoNode", "", ""}),
     [](const auto& info) { return info.param.name; });
 
-TEST(EmulatedCamera, AnUnpluggedCameraFailsTheNextReadAndLeavesDev) {
+TEST(EmulatedCamera, AnUnpluggedCameraFailsTheNextReadClosesAndLeavesDev) {
   EmulatedCameraLog log;
-  // Five frames: OpenCV's dropped first one and four read.
   plugIn("capture unplug=5 pictures=" + photos[0], log);
   ASSERT_EQ(ofListCaptureDevices().size(), 1u);
-  cv::VideoCapture capture;
-  ASSERT_TRUE(opensAsTheKitDoes(capture, "/dev/video0"));
+  ofCameraSource camera(std::string("/dev/video0"));
+  ASSERT_TRUE(camera.open(320, 240));
   cv::Mat frame;
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(capture.read(frame)) << "frame " << i;
-  EXPECT_FALSE(capture.read(frame));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(camera.read(frame)) << "frame " << i;
+  EXPECT_FALSE(camera.read(frame));
   EXPECT_EQ(log.count("unplugged /dev/video0"), 1);
+  EXPECT_EQ(log.count("closed /dev/video0"), log.count("open /dev/video0")) << "the dead file is closed at once";
   EXPECT_TRUE(ofListCaptureDevices().empty());
-  capture.release();
-  EXPECT_FALSE(capture.open("/dev/video0", cv::CAP_V4L2));
+  EXPECT_TRUE(camera.mayComeBack());
+  EXPECT_FALSE(camera.reopen());
+  EXPECT_FALSE(camera.read(frame));
+}
+
+TEST(EmulatedCamera, ACameraPluggedBackInOpensAgainAndDeliversFromTheStart) {
+  EmulatedCameraLog log;
+  plugIn("capture unplug=3 replug=300 pictures=" + join(photos), log);
+  ofCameraSource camera(std::string("/dev/video0"));
+  ASSERT_TRUE(camera.open(320, 240));
+  cv::Mat frame;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(camera.read(frame)) << "frame " << i;
+  EXPECT_FALSE(camera.read(frame));
+  ASSERT_TRUE(testsupport::eventually([&] { return camera.reopen(); }, 60s));
+  EXPECT_EQ(ofListCaptureDevices().size(), 1u);
+  ASSERT_TRUE(camera.read(frame));
+  EXPECT_EQ(cv::norm(frame, expectedFrame(0, V4L2_PIX_FMT_YUYV), cv::NORM_INF), 0.0) << "a new stream's first picture";
+
+  const auto lines = log.lines();
+  const auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+  EXPECT_LT(at("unplugged /dev/video0"), at("closed /dev/video0"));
+  EXPECT_LT(at("closed /dev/video0"), at("replugged /dev/video0"));
+  EXPECT_EQ(log.count("streaming /dev/video0 YUYV 320x240"), 2);
+  EXPECT_EQ(log.frames().size(), 4u);
 }
 
 TEST(EmulatedCamera, SlowCallsStillDeliverThePictures) {
   EmulatedCameraLog log;
   plugIn("capture slow=50 pictures=" + photos[1], log);
-  cv::VideoCapture capture;
-  ASSERT_TRUE(opensAsTheKitDoes(capture, "/dev/video0"));
+  ofCameraSource camera(std::string("/dev/video0"));
+  ASSERT_TRUE(camera.open(320, 240));
   cv::Mat frame;
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(capture.read(frame));
-    cv::Mat difference;
-    cv::absdiff(luma(frame), luma(photoAt(1, {320, 240})), difference);
-    EXPECT_LE(cv::mean(difference)[0], 1.0);
+    ASSERT_TRUE(camera.read(frame));
+    EXPECT_EQ(cv::norm(frame, expectedFrame(1, V4L2_PIX_FMT_YUYV), cv::NORM_INF), 0.0);
   }
 }
 
@@ -251,6 +253,24 @@ TEST(CameraSource, ANodeByPathIsThatNode) {
   ASSERT_FALSE(frames.empty());
   for (const auto& f : frames) EXPECT_EQ(f.node, "/dev/video1");
   EXPECT_EQ(log.count("open /dev/video0"), 0);
+}
+
+TEST(CameraSource, AnIndexIsResolvedOnceAndItsNodeReopened) {
+  EmulatedCameraLog log;
+  plugIn("capture; capture unplug=2 replug=500; capture", log);
+  ofCameraSource second(1);
+  ASSERT_TRUE(second.open(320, 240));
+  EXPECT_EQ(second.path(), "/dev/video1");
+  cv::Mat frame;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(second.read(frame));
+  EXPECT_FALSE(second.read(frame));
+  // Index 1 would now be /dev/video2: it is not opened in its place.
+  EXPECT_FALSE(second.reopen());
+  ASSERT_TRUE(testsupport::eventually([&] { return second.reopen(); }, 60s));
+  EXPECT_EQ(second.path(), "/dev/video1");
+  ASSERT_TRUE(second.read(frame));
+  for (const auto& f : log.frames()) EXPECT_EQ(f.node, "/dev/video1");
+  EXPECT_EQ(log.count("streaming /dev/video2 YUYV 320x240"), 0);
 }
 
 }  // namespace
