@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <opencv2/core/mat.hpp>
 
@@ -54,6 +55,32 @@ class FrameScript {
     return true;
   }
 
+  // A camera that may come back: after the end, reopen() fails until
+  // plugBackIn(), then succeeds once and reads wait for frames again.
+  bool comesBack = false;
+  void plugBackIn() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    pluggedBack_ = true;
+  }
+  bool reopen() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    reopenTimes_.push_back(std::chrono::steady_clock::now());
+    changed_.notify_all();
+    if (!pluggedBack_) return false;
+    pluggedBack_ = false;
+    ended_ = false;
+    return true;
+  }
+  // When each reopen() was tried.
+  std::vector<std::chrono::steady_clock::time_point> reopenTimes() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return reopenTimes_;
+  }
+  bool waitForReopens(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return reopenTimes_.size() >= count; });
+  }
+
   bool openSucceeds = true;
 
  private:
@@ -61,6 +88,8 @@ class FrameScript {
   std::condition_variable changed_;
   std::deque<cv::Mat> frames_;
   bool ended_ = false;
+  bool pluggedBack_ = false;
+  std::vector<std::chrono::steady_clock::time_point> reopenTimes_;
   int reads_ = 0;
 };
 
@@ -70,6 +99,8 @@ class ScriptedFrameSource : public ofFrameSource {
   bool open(int, int) override { return script_->openSucceeds; }
   bool read(cv::Mat& frame) override { return script_->read(frame); }
   void interrupt() override { script_->end(); }
+  bool mayComeBack() const override { return script_->comesBack; }
+  bool reopen() override { return script_->reopen(); }
 
  private:
   std::shared_ptr<FrameScript> script_;

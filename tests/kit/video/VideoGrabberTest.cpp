@@ -187,6 +187,55 @@ TEST(VideoGrabber, ACameraThatStopsIsToldOnceAndGivesNoMoreFrames) {
   EXPECT_EQ(scripted.grabber.getPixels()[0], 3) << "the last picture stays";
 }
 
+TEST(VideoGrabber, ACameraThatComesBackIsReopenedAtAModestPaceAndDeliversAgain) {
+  const auto script = std::make_shared<FrameScript>();
+  script->comesBack = true;
+  ofVideoGrabber grabber;
+  grabber.setFrameSource(std::make_unique<ScriptedFrameSource>(script));
+  ASSERT_TRUE(grabber.initGrabber(320, 240));
+  const auto deliver = [&](uint8_t value) {
+    script->push(solidBgr(320, 240, value, value, value));
+    return testsupport::eventually(
+        [&] {
+          grabber.grabFrame();
+          return grabber.isFrameNew();
+        },
+        std::chrono::seconds(60));
+  };
+  ASSERT_TRUE(deliver(1));
+
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  script->end();
+  ASSERT_TRUE(script->waitForReopens(3));
+  EXPECT_TRUE(grabber.hasStoppedDelivering());
+  EXPECT_EQ(grabber.stopCount(), 1) << "one stop, however many tries";
+  EXPECT_EQ(grabber.resumeCount(), 0);
+  const auto tries = script->reopenTimes();
+  for (size_t i = 1; i < tries.size(); ++i) {
+    EXPECT_GE(tries[i] - tries[i - 1], ofVideoGrabber::kReopenInterval) << "try " << i;
+  }
+  grabber.grabFrame();
+  EXPECT_FALSE(grabber.isFrameNew());
+  EXPECT_EQ(grabber.getPixels()[0], 1) << "the last picture stays";
+
+  script->plugBackIn();
+  ASSERT_TRUE(deliver(2));
+  EXPECT_EQ(grabber.getPixels()[0], 2);
+  EXPECT_FALSE(grabber.hasStoppedDelivering());
+  EXPECT_EQ(grabber.stopCount(), 1);
+  EXPECT_EQ(grabber.resumeCount(), 1);
+
+  // A second unplug is a second stop.
+  script->end();
+  ASSERT_TRUE(testsupport::eventually([&] { return grabber.stopCount() == 2; }, std::chrono::seconds(60)));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the caller says what matters";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  // Closing ends the waiting between tries.
+  grabber.close();
+  EXPECT_FALSE(grabber.isInitialized());
+}
+
 TEST(VideoGrabber, NoCameraFailsToOpenQuietlyAndNeverGivesAFrame) {
   const auto script = std::make_shared<FrameScript>();
   script->openSucceeds = false;
