@@ -1,6 +1,7 @@
 #include "ofDataPath.h"
 
 #include <climits>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -42,9 +43,11 @@ std::string ofToDataPath(const std::string& path) { return ofToDataPath(path, of
 std::vector<std::string> ofDataFolderFallbacks() {
   std::vector<std::string> folders;
   const std::string beside = executableFolder();
-  if (!beside.empty()) folders.push_back(beside + "/data/");
-#ifdef OF_INSTALLED_DATA_DIR
-  folders.push_back(OF_INSTALLED_DATA_DIR);
+  if (beside.empty()) return folders;
+  folders.push_back(beside + "/data/");
+#ifdef OF_DATA_DIR_FROM_EXECUTABLE
+  // /proc/self/exe is free of links, so ".." is the real parent folder.
+  folders.push_back((std::filesystem::path(beside) / OF_DATA_DIR_FROM_EXECUTABLE).lexically_normal().string());
 #endif
   return folders;
 }

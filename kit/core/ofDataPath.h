@@ -24,6 +24,8 @@ std::string ofToDataPath(const std::string& path);
 
 // The folders searched after the working directory's data/: the data/ folder
 // beside the running executable (so that a program started from elsewhere
-// finds the data the build put beside it), then the installed data folder if
-// the build configured one (OF_INSTALLED_DATA_DIR).
+// finds the data the build put beside it), then the installed data folder,
+// if the build configured one, found from the executable's folder
+// (OF_DATA_DIR_FROM_EXECUTABLE, such as "../share/NAME/data/"), so that an
+// installation works under whatever prefix it was put.
 std::vector<std::string> ofDataFolderFallbacks();

@@ -1,11 +1,13 @@
 // The programs as an installation runs them: facetracker-replay with
 // --no-window and no DISPLAY on a recording in which a face comes and goes,
-// the report with "/face/found" received on an ephemeral port, and both
-// window modes ended by SIGTERM and SIGINT.
+// the report with "/face/found" received on an ephemeral port, both window
+// modes ended by SIGTERM and SIGINT, and `cmake --install` under a prefix of
+// a user's choosing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <opencv2/core/mat.hpp>
 #include <optional>
 #include <string>
@@ -142,6 +144,38 @@ TEST(EndingOnASignal, BothModesEndWithStatusZeroAndNothingPrinted) {
       EXPECT_EQ(tracker.process().standardOutput(), "");
     }
   }
+}
+
+// The programs find the cascade from their own folder (../share/...), so an
+// installation works wherever it was put, started from any folder.
+TEST(Installed, UnderAnyPrefixTheReplayFindsItsCascade) {
+  char prefixTemplate[] = "/tmp/facetracker-prefix-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(prefixTemplate));
+  const std::filesystem::path prefix = std::string(prefixTemplate) + "/some where";
+  ASSERT_EQ(testsupport::runCommand({CMAKE_COMMAND, "--install", buildDir, "--prefix", prefix.string()}, {}, 120s), 0);
+  ASSERT_TRUE(std::filesystem::exists(prefix / "share/facetracker/data/haarcascade_frontalface_default.xml"));
+  ASSERT_FALSE(std::filesystem::exists(prefix / "bin/data")) << "only the installed data folder can be found";
+
+  const Report settled = testsupport::restingReportOn(testsupport::fixture("astronaut.png"));
+  UdpReceiver listener;
+  Process replay({"env", "-u", "DISPLAY", (prefix / "bin/facetracker-replay").string(),
+                  testsupport::fixturePath("astronaut.png"), "--no-window", "--send",
+                  "127.0.0.1:" + std::to_string(listener.port())},
+                 {{}, "/"});
+  bool rests = false;
+  listener.receiveUntil(
+      [&](const std::vector<Bytes>& all) {
+        if (all.size() % 3 != 0) return false;
+        const auto reports = testsupport::reportsOf(all);
+        rests = !reports.empty() && reports.back() == settled;
+        return rests;
+      },
+      60s);
+  replay.signal(SIGTERM);
+  EXPECT_EQ(replay.waitForExit(20s), 0);
+  EXPECT_TRUE(rests) << "the marker never came to rest on the face";
+  EXPECT_EQ(replay.standardOutput(), "") << "no 'Could not load Haar cascade' line";
+  std::filesystem::remove_all(prefixTemplate);
 }
 
 }  // namespace
