@@ -1,5 +1,5 @@
 # On a fresh Debian 12 machine:
-#   make package  installs what is missing, builds the .deb in build-package/
+#   make package  installs what is missing, builds the two .deb packages in build-package/
 #   make run      installs what is missing, builds the two programs, runs the tracker
 #   make test     installs what is missing, builds and runs every test
 BUILD ?= build
@@ -30,15 +30,16 @@ programs: configure
 run: programs
 	$(BUILD)/facetracker $(ARGS)
 
-# The .deb, built in a folder of its own for the prefix it installs to
-# (/usr), without tests or benchmarks: apt-get install ./$(PACKAGE_BUILD)/facetracker_*.deb
+# The two .deb packages (facetracker, facetracker-replay), built in a folder
+# of their own for the prefix they install to (/usr), without tests or
+# benchmarks: apt-get install ./$(PACKAGE_BUILD)/facetracker*.deb
 PACKAGE_BUILD ?= build-package
 package: deps
 	@cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr -DFACETRACKER_TESTS=OFF -DFACETRACKER_BENCH=OFF >/dev/null
 	@cmake --build $(PACKAGE_BUILD) -j$(JOBS)
-	@rm -f $(PACKAGE_BUILD)/facetracker_*.deb
+	@rm -f $(PACKAGE_BUILD)/facetracker*.deb
 	@cd $(PACKAGE_BUILD) && cpack -G DEB >/dev/null
-	@ls $(PACKAGE_BUILD)/facetracker_*.deb
+	@ls $(PACKAGE_BUILD)/facetracker*.deb
 
 test: test-release test-asan test-fuzz
 

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The package as a user meets it: `make package` builds the .deb, apt-get
-# installs it on this machine, the installed facetracker prints its version,
-# the installed facetracker-replay started from / tracks a face photograph
-# (so it found the installed cascade) and sends its report to a receiver on
-# an ephemeral port, and apt-get removes the package again.
+# The packages as a user meets them: `make package` builds facetracker and
+# facetracker-replay, lintian finds no error in either (when lintian is
+# installed), their contents and dependencies are checked (the camera
+# program's whole dependency closure holds no video decoding), apt-get
+# installs them on this machine, the installed facetracker prints its
+# version, the installed facetracker-replay started from / tracks a face
+# photograph (so it found the installed cascade) and sends its report to a
+# receiver on an ephemeral port, and apt-get removes both again.
 #
 # usage: package_round_trip.sh SOURCE_DIR WORK_DIR REPORT_RECEIVER PHOTOGRAPH
 # Exit status 77 (skipped) without root or apt, or with a facetracker package
@@ -21,9 +24,11 @@ fail() { echo "FAIL: $*"; exit 1; }
 for tool in apt-get dpkg-deb dpkg-query Xvfb; do
   command -v "$tool" >/dev/null || skip "no $tool on this machine"
 done
-if [[ $(dpkg-query -W -f='${Status}' facetracker 2>/dev/null) == *" installed" ]]; then
-  skip "a facetracker package is installed on this machine; left as it is"
-fi
+for package in facetracker facetracker-replay; do
+  if [[ $(dpkg-query -W -f='${Status}' "$package" 2>/dev/null) == *" installed" ]]; then
+    skip "a $package package is installed on this machine; left as it is"
+  fi
+done
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -33,8 +38,8 @@ cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
   if [[ $installed == yes ]]; then
-    apt-get "${apt_opts[@]}" remove facetracker >"$work/remove.log" 2>&1 ||
-      { echo "FAIL: apt-get remove facetracker"; cat "$work/remove.log"; }
+    apt-get "${apt_opts[@]}" remove facetracker facetracker-replay >"$work/remove.log" 2>&1 ||
+      { echo "FAIL: apt-get remove facetracker facetracker-replay"; cat "$work/remove.log"; }
   fi
 }
 trap cleanup EXIT
@@ -51,34 +56,74 @@ wait_for_file() {
 # --- Build --------------------------------------------------------------------
 make -C "$source_dir" package PACKAGE_BUILD="$work/build-package" >"$work/build.log" 2>&1 ||
   { tail -40 "$work/build.log"; fail "make package"; }
-debs=("$work"/build-package/facetracker_*.deb)
-[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "expected one facetracker_*.deb, found: ${debs[*]}"
-deb=${debs[0]}
+deb=$(ls "$work"/build-package/facetracker_*.deb 2>/dev/null)
+replay_deb=$(ls "$work"/build-package/facetracker-replay_*.deb 2>/dev/null)
+[[ -f $deb && -f $replay_deb ]] ||
+  fail "expected facetracker_*.deb and facetracker-replay_*.deb, found: $(ls "$work"/build-package/*.deb 2>&1)"
 version=$(dpkg-deb -f "$deb" Version)
+[[ $(dpkg-deb -f "$replay_deb" Version) == "$version" ]] || fail "the two packages' versions differ"
 
-# Only the programs, their data and documentation: no test or benchmark.
+# --- lintian: no errors (warnings are its opinion) -------------------------------
+if command -v lintian >/dev/null; then
+  lintian --fail-on error "$deb" "$replay_deb" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log"; fail "lintian reports errors"; }
+else
+  echo "note: no lintian on this machine; the packages were not checked by it"
+fi
+
+# --- Contents: the programs, their data and documentation; no test or benchmark ---
+contents() { dpkg-deb -c "$1" | awk '{print $6}' | grep -v '/$' | sort; }
 expected="./usr/bin/facetracker
-./usr/bin/facetracker-replay
 ./usr/share/doc/facetracker/README.md
+./usr/share/doc/facetracker/changelog.gz
+./usr/share/doc/facetracker/copyright
 ./usr/share/doc/facetracker/docs/tracking.png
 ./usr/share/facetracker/data/haarcascade_frontalface_default.xml
-./usr/share/man/man1/facetracker-replay.1.gz
 ./usr/share/man/man1/facetracker.1.gz"
-files=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort)
-[[ $files == "$expected" ]] || fail "package contents:
+files=$(contents "$deb")
+[[ $files == "$expected" ]] || fail "facetracker contents:
 $files
 expected:
 $expected"
-# Dependencies computed from the binaries.
+expected="./usr/bin/facetracker-replay
+./usr/share/doc/facetracker-replay/changelog.gz
+./usr/share/doc/facetracker-replay/copyright
+./usr/share/man/man1/facetracker-replay.1.gz"
+files=$(contents "$replay_deb")
+[[ $files == "$expected" ]] || fail "facetracker-replay contents:
+$files
+expected:
+$expected"
+# The licence, and the changelog naming this version and a reachable maintainer.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/facetracker/copyright | grep -q "^License: Expat" ||
+  fail "the copyright file does not give the MIT (Expat) licence"
+changelog=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/facetracker/changelog.gz | zcat)
+[[ $(head -n1 <<<"$changelog") == "facetracker ($version) "* ]] || fail "changelog: $(head -n1 <<<"$changelog")"
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+address='^[^<>]+ <[^@<> ]+@[^@<> ]+\.[a-z]+>$'
+[[ $maintainer =~ $address && $maintainer != *@localhost* ]] ||
+  fail "maintainer '$maintainer' is not Name <user@host.domain>"
+
+# --- Dependencies, computed from the binaries --------------------------------------
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libglut3.12 libopencv-objdetect406 liboscpack1; do
-  [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
+for library in libc6 libglut3.12 libopencv-objdetect406 liboscpack1 libv4l-0; do
+  [[ $depends == *"$library"* ]] || fail "facetracker Depends lacks $library: $depends"
+done
+replay_depends=$(dpkg-deb -f "$replay_deb" Depends)
+for library in "facetracker (= $version)" libopencv-videoio406; do
+  [[ $replay_depends == *"$library"* ]] || fail "facetracker-replay Depends lacks $library: $replay_depends"
 done
 
 # --- Install --------------------------------------------------------------------
 installed=yes
-apt-get "${apt_opts[@]}" install "$deb" >"$work/install.log" 2>&1 ||
-  { cat "$work/install.log"; fail "apt-get install $deb"; }
+apt-get "${apt_opts[@]}" install "$deb" "$replay_deb" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "apt-get install $deb $replay_deb"; }
+# Nothing that installing the camera program may pull in decodes video.
+closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
+  --no-enhances facetracker | grep -v '^ ' | sort -u)
+grep -q '^libopencv-objdetect406$' <<<"$closure" || fail "the closure of facetracker lacks the detector: $closure"
+unwanted=$(grep -E '^(libopencv-videoio|libopencv-imgcodecs|libav|libsw|libgst|gstreamer|libgdal)' <<<"$closure")
+[[ -z $unwanted ]] || fail "installing facetracker may pull in video decoding: $(tr '\n' ' ' <<<"$unwanted")"
 [[ $(command -v facetracker) == /usr/bin/facetracker ]] || fail "facetracker is not /usr/bin/facetracker"
 out=$(cd / && facetracker --version) || fail "facetracker --version: status $?"
 [[ $out == "facetracker $version" ]] || fail "facetracker --version printed '$out', expected 'facetracker $version'"
@@ -128,10 +173,14 @@ awk '
     if (!moved) { print "the size stayed at 0.3125: no face was followed"; exit 1 }
   }' "$work/received" || fail "the report as received (in $work/received)"
 
-# --- Remove ------------------------------------------------------------------------
+# --- Remove: the replay goes with the program it depends on --------------------------
 apt-get "${apt_opts[@]}" remove facetracker >"$work/remove.log" 2>&1 ||
   { cat "$work/remove.log"; fail "apt-get remove facetracker"; }
 installed=no
-[[ ! -e /usr/bin/facetracker && ! -e /usr/share/facetracker ]] || fail "files left after apt-get remove"
-[[ $(dpkg-query -W -f='${Status}' facetracker 2>/dev/null) != *" installed" ]] || fail "still installed"
-echo "package $version: built, installed, ran from /, removed"
+for path in /usr/bin/facetracker /usr/bin/facetracker-replay /usr/share/facetracker; do
+  [[ ! -e $path ]] || fail "$path left after apt-get remove"
+done
+for package in facetracker facetracker-replay; do
+  [[ $(dpkg-query -W -f='${Status}' "$package" 2>/dev/null) != *" installed" ]] || fail "$package still installed"
+done
+echo "packages $version: built, checked, installed, ran from /, removed"
