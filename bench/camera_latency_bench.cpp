@@ -1,6 +1,6 @@
 // From a camera frame's capture time to the third datagram of the first
 // report that uses it, through the real V4L2 path (the kit's camera source,
-// OpenCV's V4L2 backend, an emulated USB camera stamping each frame), against
+// libv4l2, an emulated USB camera stamping each frame), against
 // the bare detection of the same frames in the same run.
 //
 //   build/bench/bench_camera_latency [FRAMES] [FORMAT]      (default 300 YUYV)
