@@ -31,6 +31,14 @@ uint64_t sizeDistance(uint32_t width, uint32_t height, uint32_t askedWidth, uint
   return static_cast<uint64_t>(width) * height + static_cast<uint64_t>(askedWidth) * askedHeight - 2 * shared;
 }
 
+v4l2_buffer captureBuffer(uint32_t index = 0) {
+  v4l2_buffer buffer{};
+  buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  buffer.memory = V4L2_MEMORY_MMAP;
+  buffer.index = index;
+  return buffer;
+}
+
 }  // namespace
 
 std::unique_ptr<ofV4l2Stream> ofV4l2Stream::start(const std::string& path, int width, int height) {
@@ -112,10 +120,7 @@ bool ofV4l2Stream::startBuffers() {
   request.memory = V4L2_MEMORY_MMAP;
   if (!control(VIDIOC_REQBUFS, &request) || request.count == 0) return false;
   for (uint32_t i = 0; i < request.count; ++i) {
-    v4l2_buffer buffer{};
-    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    buffer.memory = V4L2_MEMORY_MMAP;
-    buffer.index = i;
+    v4l2_buffer buffer = captureBuffer(i);
     if (!control(VIDIOC_QUERYBUF, &buffer)) return false;
     void* const start =
         v4l2_mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buffer.m.offset);
@@ -132,10 +137,7 @@ bool ofV4l2Stream::startBuffers() {
 
 ofV4l2Stream::Next ofV4l2Stream::next(cv::Mat& frame, int wakeFd, std::chrono::milliseconds timeout) {
   if (held_ >= 0) {
-    v4l2_buffer buffer{};
-    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    buffer.memory = V4L2_MEMORY_MMAP;
-    buffer.index = static_cast<uint32_t>(held_);
+    v4l2_buffer buffer = captureBuffer(static_cast<uint32_t>(held_));
     held_ = -1;
     if (!control(VIDIOC_QBUF, &buffer)) return Next::stopped;
   }
@@ -150,9 +152,7 @@ ofV4l2Stream::Next ofV4l2Stream::next(cv::Mat& frame, int wakeFd, std::chrono::m
     if (count == 0) continue;  // the deadline decides
     if (wakeFd >= 0 && ready[1].revents) return Next::interrupted;
 
-    v4l2_buffer buffer{};
-    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    buffer.memory = V4L2_MEMORY_MMAP;
+    v4l2_buffer buffer = captureBuffer();
     if (!control(VIDIOC_DQBUF, &buffer)) {
       // Readable but nothing to take: a frame libv4l2 could not convert
       // (it gives the buffer back itself), unless the device reports an error.
@@ -160,14 +160,12 @@ ofV4l2Stream::Next ofV4l2Stream::next(cv::Mat& frame, int wakeFd, std::chrono::m
       return Next::stopped;
     }
     if (buffer.index >= buffers_.size()) return Next::stopped;
-    held_ = static_cast<int>(buffer.index);
     // A damaged or short frame is skipped, as a camera's first frames may be.
     if ((buffer.flags & V4L2_BUF_FLAG_ERROR) || buffer.bytesused < bytesPerLine_ * static_cast<size_t>(height_)) {
-      v4l2_buffer again = buffer;
-      held_ = -1;
-      if (!control(VIDIOC_QBUF, &again)) return Next::stopped;
+      if (!control(VIDIOC_QBUF, &buffer)) return Next::stopped;
       continue;
     }
+    held_ = static_cast<int>(buffer.index);
     frame = cv::Mat(height_, width_, CV_8UC3, buffers_[buffer.index].start, bytesPerLine_);
     return Next::frame;
   }
