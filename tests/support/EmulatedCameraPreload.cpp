@@ -9,6 +9,9 @@
 // (the kit's device listing), and syscall() with those numbers, which is
 // how libv4l2 and its plugins reach a device.
 //
+// A capture node can also be opened by its /dev/v4l/by-id link (see
+// byIdName), which leads to it while it is plugged in; the link is not listed.
+//
 // The /dev listing handed out by opendir supports readdir and closedir only
 // (not dirfd, telldir, seekdir or rewinddir). stat and access on the nodes
 // are not emulated: neither the kit nor libv4l2 needs them (libv4l2 asks
@@ -61,6 +64,8 @@ long videoNodeNumber(const char* path) {
   return n;
 }
 
+constexpr const char* kByIdFolder = "/dev/v4l/by-id/";
+
 bool isDevFolder(const char* path) { return path && (std::strcmp(path, "/dev") == 0 || std::strcmp(path, "/dev/") == 0); }
 
 // A listing of /dev with the emulated nodes in place of the machine's.
@@ -105,6 +110,15 @@ class Cameras {
       }
     }
     return true;
+  }
+
+  // The node a /dev/v4l/by-id link name leads to while its camera is
+  // plugged in, else -1.
+  long byIdNumber(const std::string& name) {
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      if (testsupport::byIdName(nodes_[i]->settings()) == name && nodes_[i]->present()) return static_cast<long>(i);
+    }
+    return -1;
   }
 
   EmulatedNode* node(long number) {
@@ -185,12 +199,19 @@ int openNode(long number, int flags) {
 
 // Whether `path` is one of ours; when it is, `result` is set to the open's result.
 bool openEmulated(const char* path, int flags, int& result) {
-  const long number = videoNodeNumber(path);
-  if (number < 0) return false;
+  const bool byId = path && std::strncmp(path, kByIdFolder, std::strlen(kByIdFolder)) == 0;
+  long number = videoNodeNumber(path);
+  if (number < 0 && !byId) return false;
   {
     Cameras& cameras = Cameras::instance();
     const std::lock_guard<std::recursive_mutex> lock(cameras.mutex);
     if (!cameras.refresh()) return false;
+    if (byId) number = cameras.byIdNumber(path + std::strlen(kByIdFolder));
+  }
+  if (number < 0) {
+    errno = ENOENT;  // no such link: that camera is not plugged in
+    result = -1;
+    return true;
   }
   result = openNode(number, flags);
   return true;

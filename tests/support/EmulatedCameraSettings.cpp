@@ -119,6 +119,12 @@ std::optional<std::vector<EmulatedNodeSettings>> parseEmulatedNodes(const std::s
   return nodes;
 }
 
+std::string byIdName(const EmulatedNodeSettings& node) {
+  std::string card = node.card;
+  for (char& c : card) c = c == ' ' ? '_' : c;
+  return "usb-" + card + "-video-index0";
+}
+
 long stampedSequence(const uint8_t* pixels, int width, int height) {
   if (width < kStampBits * kStampBlock || height < kStampBlock) return -1;
   long value = 0;

@@ -65,6 +65,10 @@ struct EmulatedNodeSettings {
   bool stamp = false;
 };
 
+// The name of a capture node's /dev/v4l/by-id link, as udev makes it:
+// "usb-CARD-video-index0" with the card's spaces as underscores.
+std::string byIdName(const EmulatedNodeSettings& node);
+
 // The nodes of a setting string, or nothing if it is malformed (unknown
 // kind, field or format, or a bad number); `error` then says what.
 std::optional<std::vector<EmulatedNodeSettings>> parseEmulatedNodes(const std::string& text,

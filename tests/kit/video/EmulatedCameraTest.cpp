@@ -273,6 +273,22 @@ TEST(CameraSource, AnIndexIsResolvedOnceAndItsNodeReopened) {
   EXPECT_EQ(log.count("streaming /dev/video2 YUYV 320x240"), 0);
 }
 
+TEST(CameraSource, ALinkChosenIsTheLinkReopened) {
+  EmulatedCameraLog log;
+  plugIn("capture; capture card=Desk_Camera unplug=2 replug=300", log);
+  const std::string link = "/dev/v4l/by-id/usb-Desk_Camera-video-index0";
+  ofCameraSource camera(link);
+  ASSERT_TRUE(camera.open(320, 240));
+  cv::Mat frame;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(camera.read(frame));
+  EXPECT_FALSE(camera.read(frame));
+  EXPECT_EQ(camera.path(), link);
+  ASSERT_TRUE(testsupport::eventually([&] { return camera.reopen(); }, 60s));
+  ASSERT_TRUE(camera.read(frame));
+  EXPECT_EQ(log.count("streaming /dev/video1 YUYV 320x240"), 2);
+  for (const auto& f : log.frames()) EXPECT_EQ(f.node, "/dev/video1");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
