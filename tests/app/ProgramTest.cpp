@@ -148,6 +148,44 @@ TEST(Program, WithoutANetworkItSaysSoOnceAndRunsOnWithoutSending) {
             "OF_ERROR: cannot send the face report to localhost:12345: unable to connect udp socket\n");
 }
 
+// Datagrams that arrive from now on: whatever was on its way is let through
+// for a second and dropped first.
+std::vector<Bytes> nextDatagrams(UdpReceiver& listener, size_t count) {
+  listener.receiveUntil([](const std::vector<Bytes>&) { return false; }, 1s);
+  return listener.receiveUntil([&](const std::vector<Bytes>& all) { return all.size() >= count; }, 60s);
+}
+
+// The window system draws no window that nobody can see, and with it used to
+// skip the draw hook, where the report is sent: covered by another window,
+// unmapped, and shown again, the tracker goes on sending whole reports, and
+// draws again once it is seen.
+TEST(Program, ACoveredOrHiddenWindowKeepsSendingTheReport) {
+  UdpReceiver listener(12345);
+  XProgram tracker = startTracker();
+  const auto reportsWhile = [&](const char* state) {
+    SCOPED_TRACE(state);
+    const auto datagrams = nextDatagrams(listener, 90);
+    EXPECT_GE(datagrams.size(), 90u) << "30 reports";
+    for (const Report& r : reportsOf(datagrams)) EXPECT_EQ(r, (Report{0, 0, 0.3125f}));
+  };
+  const auto drawsAgain = [&] {
+    return testsupport::eventually([&] { return tracker.x().capture(tracker.window()).at(320, 140) == blue; }, 60s);
+  };
+  reportsWhile("shown");
+
+  const Window cover = tracker.x().cover(0, 0, 700, 520);
+  reportsWhile("covered by another window");
+  tracker.x().destroy(cover);
+  EXPECT_TRUE(drawsAgain()) << "uncovered";
+
+  ASSERT_EQ(tracker.xdotool({"windowunmap", "--sync", std::to_string(tracker.window())}), 0);
+  reportsWhile("unmapped");
+  ASSERT_EQ(tracker.xdotool({"windowmap", "--sync", std::to_string(tracker.window())}), 0);
+  EXPECT_TRUE(drawsAgain()) << "mapped again";
+
+  endWithEscape(tracker);
+}
+
 TEST(Replay, AFileItCannotReadIsOneLineAndAFailureBeforeAnyWindow) {
   for (const std::string& file : std::vector<std::string>{"/nonexistent/video.avi", "/nonexistent/frame_%03d.png",
                                  std::string(FACETRACKER_SOURCE_DIR) + "/README.md"}) {
