@@ -1,6 +1,9 @@
 #pragma once
 
 #include <opencv2/core/mat.hpp>
+#include <vector>
+
+#include "ofFrameNotice.h"
 
 // Where a video grabber's frames come from: a camera, a recorded video, or a
 // script in a test. The grabber opens the source on the caller's thread, then
@@ -22,4 +25,8 @@ class ofFrameSource {
   // waiting should give up and return false soon. A source whose reads are
   // short anyway (a camera) can ignore it.
   virtual void interrupt() {}
+
+  // What the source left out since the last call, each thing once; called
+  // from any thread.
+  virtual std::vector<ofFrameNotice> takeNotices() { return {}; }
 };

@@ -48,6 +48,8 @@ class ofVideoGrabber {
   // Whether the source ended or failed after it was opened (a camera
   // unplugged): no frame comes any more, the last picture stays.
   bool hasStoppedDelivering() const { return capture_ && capture_->stopped; }
+  // What the source left out since the last call (ofFrameSource::takeNotices).
+  std::vector<ofFrameNotice> takeSourceNotices();
 
   // width x height x 3 bytes, red first, top row first, rows without gaps;
   // changes only in grabFrame. Empty (null) before the first opening.

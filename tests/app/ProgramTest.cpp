@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "OscReport.h"
 #include "Paths.h"
@@ -187,15 +188,30 @@ TEST(Program, ACoveredOrHiddenWindowKeepsSendingTheReport) {
 }
 
 TEST(Replay, AFileItCannotReadIsOneLineAndAFailureBeforeAnyWindow) {
-  for (const std::string& file : std::vector<std::string>{"/nonexistent/video.avi", "/nonexistent/frame_%03d.png",
-                                 std::string(FACETRACKER_SOURCE_DIR) + "/README.md"}) {
+  char folderTemplate[] = "/tmp/facetracker-unreadable-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(folderTemplate));
+  const std::string fifo = std::string(folderTemplate) + "/recording.avi";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string file, line;
+  } cases[] = {
+      {"/nonexistent/video.avi", ""},
+      {"/nonexistent/frame_%03d.png", ""},
+      {std::string(FACETRACKER_SOURCE_DIR) + "/README.md", ""},
+      // Nothing to play from: a reader would wait on a FIFO for good.
+      {fifo, ": not a regular file"},
+      {"/dev/null", ": not a regular file"},
+      {folderTemplate, ": not a regular file"},
+  };
+  for (const auto& c : cases) {
     // No DISPLAY: a window would add a line of its own.
-    testsupport::Process replay({testsupport::programPath("facetracker-replay"), file},
+    testsupport::Process replay({testsupport::programPath("facetracker-replay"), c.file},
                                 {{"DISPLAY="}, buildDir});
-    EXPECT_EQ(replay.waitForExit(60s), 1) << file;
-    EXPECT_EQ(replay.standardError(), "facetracker-replay: cannot read frames from " + file + "\n");
+    EXPECT_EQ(replay.waitForExit(60s), 1) << c.file;
+    EXPECT_EQ(replay.standardError(), "facetracker-replay: cannot read frames from " + c.file + c.line + "\n");
     EXPECT_EQ(replay.standardOutput(), "");
   }
+  std::filesystem::remove_all(folderTemplate);
   testsupport::Process usage({testsupport::programPath("facetracker-replay")});
   EXPECT_EQ(usage.waitForExit(60s), 2);
   EXPECT_NE(usage.standardError().find("usage: facetracker-replay FILE"), std::string::npos);
