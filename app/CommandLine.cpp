@@ -6,10 +6,12 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <sstream>
@@ -358,17 +360,30 @@ std::string cameraListText() {
   return out.str();
 }
 
+namespace {
+
+// Prints what the user asked for. A failed write (a full disk, a closed
+// pipe) is a failure of the command: one line on standard error, status 1.
+int printAsked(Program program, const std::string& text) {
+  errno = 0;
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  const int error = errno;
+  std::fprintf(stderr, "%s: write error: %s\n", programName(program),
+               error != 0 ? std::strerror(error) : "cannot write to standard output");
+  return 1;
+}
+
+}  // namespace
+
 int finishWithoutRunning(Program program, const Invocation& invocation) {
   switch (invocation.action) {
     case Invocation::Action::help:
-      std::fputs(usageText(program).c_str(), stdout);
-      return 0;
+      return printAsked(program, usageText(program));
     case Invocation::Action::version:
-      std::fputs(versionText(program).c_str(), stdout);
-      return 0;
+      return printAsked(program, versionText(program));
     case Invocation::Action::listCameras:
-      std::fputs(cameraListText().c_str(), stdout);
-      return 0;
+      return printAsked(program, cameraListText());
     case Invocation::Action::fail:
       std::fprintf(stderr, "%s\n", invocation.error.c_str());
       return 2;

@@ -51,5 +51,6 @@ std::string versionText(Program program);
 std::string cameraListText();
 
 // Carries out every action but `run`: prints what it asks for and returns the
-// exit status (0, or 2 for fail).
+// exit status: 0; 1 when what was asked for could not be written (one line on
+// standard error says why); 2 for fail.
 int finishWithoutRunning(Program program, const Invocation& invocation);

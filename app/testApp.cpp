@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <utility>
 
@@ -34,7 +33,7 @@ void testApp::setup() {
   ofSetFrameRate(30);
   openDetector();
   openCamera();
-  openReportChannels();
+  report_.open();
 }
 
 void testApp::openDetector() {
@@ -68,27 +67,11 @@ void testApp::openCamera() {
   }
 }
 
-void testApp::openReportChannels() {
-  reportSenders_.clear();
-  for (const ReportDestination& destination : options_.destinations) {
-    ofxOscSender& sender = reportSenders_.emplace_back();
-    // The address the command line resolved, else the name as given.
-    const std::string& target = destination.address.empty() ? destination.host : destination.address;
-    try {
-      sender.openTarget(target, destination.port, ofxOscSender::Broadcast::allowed);
-    } catch (const std::exception& e) {
-      // Tracking is still worth showing without the report: run on, closed.
-      std::string reason = e.what();
-      if (!reason.empty() && reason.back() == '\n') reason.pop_back();
-      ofLog(OF_LOG_ERROR, "cannot send the face report to %s:%d: %s", destination.host.c_str(),
-            static_cast<int>(destination.port), reason.c_str());
-    }
-  }
-}
-
 void testApp::update() {
+  report_.retry();
   grabber_.grabFrame();
   if (grabber_.isFrameNew()) takeNewFrame();
+  for (const ofFrameNotice& notice : grabber_.takeSourceNotices()) tellLeftOut(notice);
   tellCameraChanges();
 }
 
@@ -104,6 +87,26 @@ void testApp::tellCameraChanges() {
     cameraReturnsTold_ = returns;
     // A warning too: it closes the one above, and shows wherever that shows.
     ofLog(OF_LOG_WARNING, "ofVideoGrabber: the camera delivers frames again");
+  }
+}
+
+void testApp::tellLeftOut(const ofFrameNotice& notice) {
+  switch (notice.kind) {
+    case ofFrameNotice::Kind::missing:
+      if (notice.first == notice.last) {
+        ofLog(OF_LOG_WARNING, "the recording has no frame %s; playing on without it", notice.first.c_str());
+      } else {
+        ofLog(OF_LOG_WARNING, "the recording has no frames %s to %s; playing on without them", notice.first.c_str(),
+              notice.last.c_str());
+      }
+      break;
+    case ofFrameNotice::Kind::unreadable:
+      ofLog(OF_LOG_WARNING, "cannot read the frame %s; playing on without it", notice.first.c_str());
+      break;
+    case ofFrameNotice::Kind::tooLarge:
+      ofLog(OF_LOG_WARNING, "the frame %s is %ld x %ld pixels, more than %ld a side or %ld in all; playing on without it",
+            notice.first.c_str(), notice.width, notice.height, ofMaxFrameSide, ofMaxFramePixels);
+      break;
   }
 }
 
@@ -142,20 +145,16 @@ void testApp::drawPictureAndFaces(const FaceTracker::Step& step) const {
 void testApp::sendReport() {
   const ofVec2f& marker = tracker_.smoothPos;
   // Worked out in double precision and rounded to a float once.
-  sendToAll(messageWith("/face/x", static_cast<float>(static_cast<double>(marker.x) / camWidth - 0.5)));
-  sendToAll(messageWith("/face/y", static_cast<float>(static_cast<double>(marker.y) / camHeight - 0.5)));
-  sendToAll(messageWith("/face/size", static_cast<float>(static_cast<double>(tracker_.smoothSize) / camWidth)));
+  // Each destination gets its own datagram per message, in report order.
+  report_.send(messageWith("/face/x", static_cast<float>(static_cast<double>(marker.x) / camWidth - 0.5)));
+  report_.send(messageWith("/face/y", static_cast<float>(static_cast<double>(marker.y) / camHeight - 0.5)));
+  report_.send(messageWith("/face/size", static_cast<float>(static_cast<double>(tracker_.smoothSize) / camWidth)));
   if (options_.reportFound) {
     ofxOscMessage found;
     found.assignAddress("/face/found");
     found.appendInt32Arg(tracker_.isFound() ? 1 : 0);
-    sendToAll(found);
+    report_.send(found);
   }
-}
-
-void testApp::sendToAll(const ofxOscMessage& message) {
-  // Each destination gets its own datagram, in report order.
-  for (ofxOscSender& sender : reportSenders_) sender.transmitMessage(message);
 }
 
 void testApp::drawMarker() const {

@@ -6,6 +6,7 @@
 
 #include "FaceDetector.h"
 #include "FaceTracker.h"
+#include "ReportChannels.h"
 #include "TrackerOptions.h"
 #include "ofBaseApp.h"
 #include "ofFrameSource.h"
@@ -13,7 +14,6 @@
 #include "ofRectangle.h"
 #include "ofTexture.h"
 #include "ofVideoGrabber.h"
-#include "ofxOscSender.h"
 
 // The face tracker. Every new camera frame goes through the face detector;
 // every draw shows the picture at twice its size, outlines the faces, lets
@@ -30,7 +30,8 @@
 // top-left, y down. Everything is set up through the constructor; the
 // accessors let a host (or a test) read what the hooks did. What goes wrong
 // at setup (no camera, no cascade, a destination that cannot be opened) is
-// printed in one line each, and the tracker runs on without it.
+// printed in one line each, and the tracker runs on without it; a
+// destination that could not be opened is tried again while it runs.
 class testApp : public ofBaseApp {
  public:
   // The size the camera is opened at and every detector input has.
@@ -57,13 +58,13 @@ class testApp : public ofBaseApp {
  private:
   void openCamera();
   void openDetector();
-  void openReportChannels();
   void takeNewFrame();
   void tellCameraChanges();
+  // One line for a frame the source left out.
+  void tellLeftOut(const ofFrameNotice& notice);
   // Draw steps, in the order draw() takes them.
   void drawPictureAndFaces(const FaceTracker::Step& step) const;
   void sendReport();
-  void sendToAll(const ofxOscMessage& message);
   void drawMarker() const;
 
   const TrackerOptions options_;
@@ -81,7 +82,6 @@ class testApp : public ofBaseApp {
   // The camera's stops and returns told so far (the grabber counts them).
   int cameraStopsTold_ = 0;
   int cameraReturnsTold_ = 0;
-  // One sender per destination of the options, in that order (closed where
-  // it could not be opened); declared last so that they close first.
-  std::vector<ofxOscSender> reportSenders_;
+  // Where the report goes; declared last so that it closes first.
+  ReportChannels report_{options_.destinations};
 };

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <opencv2/core/mat.hpp>
+#include <vector>
+
+#include "ofFrameNotice.h"
 
 // Where a video grabber's frames come from: a camera, a recorded video, or a
 // script in a test. The grabber opens the source on the caller's thread, then
@@ -30,4 +33,7 @@ class ofFrameSource {
   // Tries to deliver again after a failed read, from the same device: true
   // when the next read may succeed.
   virtual bool reopen() { return false; }
+  // What the source left out since the last call, each thing once; called
+  // from any thread.
+  virtual std::vector<ofFrameNotice> takeNotices() { return {}; }
 };

@@ -108,6 +108,10 @@ void ofVideoGrabber::grabFrame() {
   frameNew_ = true;
 }
 
+std::vector<ofFrameNotice> ofVideoGrabber::takeSourceNotices() {
+  return capture_ ? capture_->source->takeNotices() : std::vector<ofFrameNotice>();
+}
+
 void ofVideoGrabber::close() {
   if (capture_) {
     {

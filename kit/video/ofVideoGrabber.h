@@ -60,6 +60,8 @@ class ofVideoGrabber {
   // returns first: a return counted here has its stop counted too.
   int stopCount() const { return capture_ ? capture_->stops.load() : 0; }
   int resumeCount() const { return capture_ ? capture_->resumes.load() : 0; }
+  // What the source left out since the last call (ofFrameSource::takeNotices).
+  std::vector<ofFrameNotice> takeSourceNotices();
 
   // width x height x 3 bytes, red first, top row first, rows without gaps;
   // changes only in grabFrame. Empty (null) before the first opening.

@@ -114,9 +114,22 @@ void ofAppGlutWindow::drawFrame(ofBaseApp& app) {
 
 void ofAppGlutWindow::onIdle() {
   if (ofStopRequested()) endProgram();
-  window->limiter_.pace(window->frameCount_);
-  window->app_->update();
+  ofAppGlutWindow& w = *window;
+  w.limiter_.pace(w.frameCount_);
+  w.app_->update();
+  // The window system skips the display pass of a window nobody can see
+  // (unmapped, minimised, wholly covered), and with it the draw hook, which
+  // may do more than draw (the tracker sends its report there). A redisplay
+  // still pending from the last idle pass means the window is unseen: the
+  // frame is drawn here instead, never shown.
+  if (w.displayPending_) w.drawUnshownFrame();
+  w.displayPending_ = true;
   glutPostRedisplay();
+}
+
+void ofAppGlutWindow::drawUnshownFrame() {
+  drawFrame(*app_);
+  ++frameCount_;
 }
 
 void ofAppGlutWindow::onDisplay() {
@@ -132,6 +145,7 @@ void ofAppGlutWindow::onDisplay() {
   w.drawFrame(*w.app_);
   glutSwapBuffers();
   ++w.frameCount_;
+  w.displayPending_ = false;
 }
 
 void ofAppGlutWindow::onReshape(int w, int h) {

@@ -12,7 +12,10 @@
 //
 // A frame is an idle pass (limiter, update hook, redraw request) followed by
 // a display pass (first-pass resize, viewport, clear, screen set-up, draw
-// hook, swap, frame count). The program ends on Escape or a close request
+// hook, swap, frame count). While nobody can see the window (unmapped,
+// minimised, covered) the window system holds the display pass back; the
+// idle pass then draws the frame itself, unshown, so that the draw hook
+// keeps its rate. The program ends on Escape or a close request
 // from the window manager: the app's exit hook is called and the app deleted
 // (which stops whatever threads it owns), then exit(0). Should exit() be
 // reached another way, the at-exit handler does the same; either way it
@@ -62,6 +65,8 @@ class ofAppGlutWindow : public ofAppBaseWindow {
   static void tearDownApp();
 
   bool mouseEventsAllowed() const { return frameCount_ > 0; }
+  // A display pass's drawing and frame count, without the swap.
+  void drawUnshownFrame();
 
   ofMillisClock clock_;
   ofFrameLimiter limiter_;
@@ -76,4 +81,6 @@ class ofAppGlutWindow : public ofAppBaseWindow {
   std::array<float, 4> background_{};
   ofBaseApp* app_ = nullptr;  // owned once handed to runAppViaInfiniteLoop
   bool exiting_ = false;
+  // A redisplay was requested and no display pass has come since.
+  bool displayPending_ = false;
 };

@@ -8,17 +8,21 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <opencv2/core/mat.hpp>
 #include <optional>
 #include <string>
 
 #include "OscReport.h"
 #include "Paths.h"
+#include "PrivateNetwork.h"
 #include "Process.h"
 #include "RestingReport.h"
 #include "Scenes.h"
 #include "UdpReceiver.h"
 #include "XProgram.h"
+#include "Xvfb.h"
 
 using namespace std::chrono_literals;
 using testsupport::Bytes;
@@ -176,6 +180,102 @@ TEST(Installed, UnderAnyPrefixTheReplayFindsItsCascade) {
   EXPECT_TRUE(rests) << "the marker never came to rest on the face";
   EXPECT_EQ(replay.standardOutput(), "") << "no 'Could not load Haar cascade' line";
   std::filesystem::remove_all(prefixTemplate);
+}
+
+// A service manager may stop a service the moment it has started: a stop
+// that comes before the program could answer it (held back here by the
+// blocked mask the program starts with, as if it had come before the program
+// installed its handlers) ends it cleanly too, with or without a window.
+TEST(EndingOnASignal, AStopAsSoonAsTheProcessExistsEndsItWithStatusZero) {
+  const testsupport::Xvfb xvfb;
+  const std::string recording = testsupport::fixturePath("astronaut.png");
+  const struct {
+    const char* name;
+    std::vector<std::string> argv;
+    std::string display;
+  } cases[] = {
+      {"replay without a window", {testsupport::programPath("facetracker-replay"), recording, "--no-window"}, ""},
+      {"replay in a window", {testsupport::programPath("facetracker-replay"), recording}, xvfb.display()},
+      {"camera program without a window", {testsupport::programPath("facetracker"), "--no-window"}, ""},
+      {"camera program in a window", {testsupport::programPath("facetracker")}, xvfb.display()},
+  };
+  for (const auto& c : cases) {
+    for (const int sig : {SIGTERM, SIGINT}) {
+      SCOPED_TRACE(std::string(c.name) + (sig == SIGTERM ? ", SIGTERM" : ", SIGINT"));
+      UdpReceiver listener;
+      std::vector<std::string> argv = c.argv;
+      argv.insert(argv.end(), {"--send", "127.0.0.1:" + std::to_string(listener.port())});
+      Process::Options options{{"DISPLAY=" + c.display}, buildDir};
+      options.stopSignalsHeld = true;
+      Process tracker(argv, options);
+      tracker.signal(sig);
+      EXPECT_EQ(tracker.waitForExit(60s), 0);
+      EXPECT_EQ(tracker.standardError(), "");
+    }
+  }
+}
+
+// Started with standard output or error closed (cron, some service
+// managers), the program must not let its socket take descriptor 1 or 2:
+// then every console line would go to the receiver. A recording with a
+// frame that cannot be read makes lines on both (the decoder's own on
+// standard error, the warning on standard output) while the report flows.
+TEST(WithoutAWindow, StartedWithAStandardDescriptorClosedItSendsOnlyTheReport) {
+  testsupport::ImageSequence recording("closed-descriptors");
+  recording.add(testsupport::fixture("astronaut.png"), 10);
+  {
+    // A file of its own in place of the link: the other frames stay whole.
+    const std::string damaged = (recording.folder() / "frame_0005.png").string();
+    std::ifstream in(damaged, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::remove(damaged.c_str());
+    std::ofstream(damaged, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
+  for (const int closed : {1, 2}) {
+    SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed");
+    UdpReceiver listener;
+    Process::Options options{{"DISPLAY="}, buildDir};
+    options.closedDescriptors = {closed};
+    Process tracker({testsupport::programPath("facetracker-replay"), recording.pattern(), "--no-window", "--send",
+                     "127.0.0.1:" + std::to_string(listener.port())},
+                    options);
+    // Long enough for the damaged frame to come round several times.
+    const auto datagrams =
+        listener.receiveUntil([](const std::vector<Bytes>& all) { return all.size() >= 300; }, 90s);
+    tracker.signal(SIGTERM);
+    EXPECT_EQ(tracker.waitForExit(20s), 0);
+    ASSERT_GE(datagrams.size(), 300u);
+    const Bytes bundle{'#', 'b', 'u', 'n', 'd', 'l', 'e', 0};
+    for (size_t i = 0; i < datagrams.size(); ++i) {
+      ASSERT_TRUE(datagrams[i].size() >= 8 && std::equal(bundle.begin(), bundle.end(), datagrams[i].begin()))
+          << "datagram " << i << " is not an OSC bundle: "
+          << std::string(datagrams[i].begin(), datagrams[i].end());
+    }
+    EXPECT_FALSE(testsupport::reportsOf(datagrams).empty());
+  }
+}
+
+// A service started at boot may come up before the network: the report
+// channel that could not be opened at start is tried again, and once the
+// network is there the report flows, with one line to say so.
+TEST(WithoutAWindow, ANetworkThatComesUpLaterGetsTheReport) {
+  std::optional<testsupport::LoopbackDown> noNetwork(std::in_place);
+  if (!noNetwork->isDown()) GTEST_SKIP() << "needs a network of the test's own";
+  const uint16_t port = 12345;
+  Process tracker({testsupport::programPath("facetracker-replay"), testsupport::fixturePath("astronaut.png"),
+                   "--no-window", "--send", "127.0.0.1:" + std::to_string(port)},
+                  {{"DISPLAY="}, buildDir});
+  const std::string failed =
+      "OF_ERROR: cannot send the face report to 127.0.0.1:12345: unable to connect udp socket\n";
+  ASSERT_TRUE(testsupport::eventually([&] { return tracker.standardOutput() == failed; }, 60s))
+      << tracker.standardOutput();
+  noNetwork.reset();
+  UdpReceiver listener(port);
+  const auto datagrams = listener.receiveUntil([](const std::vector<Bytes>& all) { return all.size() >= 90; }, 60s);
+  tracker.signal(SIGTERM);
+  EXPECT_EQ(tracker.waitForExit(20s), 0);
+  EXPECT_GE(testsupport::reportsOf(datagrams).size(), 29u);
+  EXPECT_EQ(tracker.standardOutput(), failed + "OF_WARNING: the face report goes to 127.0.0.1:12345 now\n");
 }
 
 }  // namespace

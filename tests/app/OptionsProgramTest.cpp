@@ -44,7 +44,7 @@ std::string describe(const std::vector<std::string>& argv) {
   return text;
 }
 
-TEST(Options, HelpVersionAndCameraListPrintAndEndWithStatusZero) {
+TEST(Options, HelpVersionAndCameraListPrintAndEndWithStatusZeroOrOneOnAFullDisk) {
   struct Case {
     std::vector<std::string> argv;
     std::string out;
@@ -62,6 +62,15 @@ TEST(Options, HelpVersionAndCameraListPrintAndEndWithStatusZero) {
     EXPECT_EQ(ended.status, 0);
     EXPECT_EQ(ended.out, c.out);
     EXPECT_EQ(ended.err, "");
+
+    // What was asked for cannot be written to a full disk: that is a
+    // failure, as Debian's own tools say it.
+    testsupport::Process::Options full{{"DISPLAY="}, buildDir};
+    full.standardOutputFile = "/dev/full";
+    testsupport::Process intoFullDisk(c.argv, full);
+    EXPECT_EQ(intoFullDisk.waitForExit(30s), 1);
+    const std::string name = c.argv[0] == tracker ? "facetracker" : "facetracker-replay";
+    EXPECT_EQ(intoFullDisk.standardError(), name + ": write error: No space left on device\n");
   }
 }
 

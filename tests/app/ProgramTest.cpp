@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "OscReport.h"
 #include "Paths.h"
@@ -148,16 +149,69 @@ TEST(Program, WithoutANetworkItSaysSoOnceAndRunsOnWithoutSending) {
             "OF_ERROR: cannot send the face report to localhost:12345: unable to connect udp socket\n");
 }
 
+// Datagrams that arrive from now on: whatever was on its way is let through
+// for a second and dropped first.
+std::vector<Bytes> nextDatagrams(UdpReceiver& listener, size_t count) {
+  listener.receiveUntil([](const std::vector<Bytes>&) { return false; }, 1s);
+  return listener.receiveUntil([&](const std::vector<Bytes>& all) { return all.size() >= count; }, 60s);
+}
+
+// The window system draws no window that nobody can see, and with it used to
+// skip the draw hook, where the report is sent: covered by another window,
+// unmapped, and shown again, the tracker goes on sending whole reports, and
+// draws again once it is seen.
+TEST(Program, ACoveredOrHiddenWindowKeepsSendingTheReport) {
+  UdpReceiver listener(12345);
+  XProgram tracker = startTracker();
+  const auto reportsWhile = [&](const char* state) {
+    SCOPED_TRACE(state);
+    const auto datagrams = nextDatagrams(listener, 90);
+    EXPECT_GE(datagrams.size(), 90u) << "30 reports";
+    for (const Report& r : reportsOf(datagrams)) EXPECT_EQ(r, (Report{0, 0, 0.3125f}));
+  };
+  const auto drawsAgain = [&] {
+    return testsupport::eventually([&] { return tracker.x().capture(tracker.window()).at(320, 140) == blue; }, 60s);
+  };
+  reportsWhile("shown");
+
+  const Window cover = tracker.x().cover(0, 0, 700, 520);
+  reportsWhile("covered by another window");
+  tracker.x().destroy(cover);
+  EXPECT_TRUE(drawsAgain()) << "uncovered";
+
+  ASSERT_EQ(tracker.xdotool({"windowunmap", "--sync", std::to_string(tracker.window())}), 0);
+  reportsWhile("unmapped");
+  ASSERT_EQ(tracker.xdotool({"windowmap", "--sync", std::to_string(tracker.window())}), 0);
+  EXPECT_TRUE(drawsAgain()) << "mapped again";
+
+  endWithEscape(tracker);
+}
+
 TEST(Replay, AFileItCannotReadIsOneLineAndAFailureBeforeAnyWindow) {
-  for (const std::string& file : std::vector<std::string>{"/nonexistent/video.avi", "/nonexistent/frame_%03d.png",
-                                 std::string(FACETRACKER_SOURCE_DIR) + "/README.md"}) {
+  char folderTemplate[] = "/tmp/facetracker-unreadable-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(folderTemplate));
+  const std::string fifo = std::string(folderTemplate) + "/recording.avi";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string file, line;
+  } cases[] = {
+      {"/nonexistent/video.avi", ""},
+      {"/nonexistent/frame_%03d.png", ""},
+      {std::string(FACETRACKER_SOURCE_DIR) + "/README.md", ""},
+      // Nothing to play from: a reader would wait on a FIFO for good.
+      {fifo, ": not a regular file"},
+      {"/dev/null", ": not a regular file"},
+      {folderTemplate, ": not a regular file"},
+  };
+  for (const auto& c : cases) {
     // No DISPLAY: a window would add a line of its own.
-    testsupport::Process replay({testsupport::programPath("facetracker-replay"), file},
+    testsupport::Process replay({testsupport::programPath("facetracker-replay"), c.file},
                                 {{"DISPLAY="}, buildDir});
-    EXPECT_EQ(replay.waitForExit(60s), 1) << file;
-    EXPECT_EQ(replay.standardError(), "facetracker-replay: cannot read frames from " + file + "\n");
+    EXPECT_EQ(replay.waitForExit(60s), 1) << c.file;
+    EXPECT_EQ(replay.standardError(), "facetracker-replay: cannot read frames from " + c.file + c.line + "\n");
     EXPECT_EQ(replay.standardOutput(), "");
   }
+  std::filesystem::remove_all(folderTemplate);
   testsupport::Process usage({testsupport::programPath("facetracker-replay")});
   EXPECT_EQ(usage.waitForExit(60s), 2);
   EXPECT_NE(usage.standardError().find("usage: facetracker-replay FILE"), std::string::npos);

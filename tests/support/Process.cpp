@@ -8,6 +8,7 @@
 #include <limits.h>
 #include <sstream>
 #include <stdexcept>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -61,17 +62,32 @@ Process::Process(const std::vector<std::string>& argv, const Options& options)
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  // Blocked before the fork, so that the child never runs a moment without:
+  // a signal sent as soon as fork returns waits for the program.
+  sigset_t held, previous;
+  sigemptyset(&held);
+  if (options.stopSignalsHeld) {
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+  }
+  pthread_sigmask(SIG_BLOCK, &held, &previous);
   pid_ = fork();
+  if (pid_ != 0) pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     // No program under test outlives a test that crashed.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(outPath_.c_str(), O_WRONLY | O_TRUNC);
+    const std::string& outFile = options.standardOutputFile.empty() ? outPath_ : options.standardOutputFile;
+    const int out = ::open(outFile.c_str(), O_WRONLY | O_TRUNC);
     const int err = ::open(errPath_.c_str(), O_WRONLY | O_TRUNC);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (const int fd : {in, out, err}) {
+      if (fd > 2) close(fd);
+    }
+    for (const int fd : options.closedDescriptors) close(fd);
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
     execve(args[0], args.data(), envp.data());
     execvpe(args[0], args.data(), envp.data());

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -15,8 +16,20 @@ namespace testsupport {
 class Process {
  public:
   struct Options {
+    Options(std::vector<std::string> environment = {}, std::string directory = {})
+        : extraEnvironment(std::move(environment)), workingDirectory(std::move(directory)) {}
+
     std::vector<std::string> extraEnvironment;  // "NAME=value" entries added to ours
     std::string workingDirectory;                // empty: ours
+    // Standard descriptors (1, 2) the program starts with closed, as cron
+    // or a service manager may start it.
+    std::vector<int> closedDescriptors;
+    // Standard output goes to this file instead of being captured
+    // ("/dev/full": a full disk).
+    std::string standardOutputFile;
+    // SIGINT and SIGTERM are blocked when the program starts, so that one
+    // sent before it could answer it waits for it.
+    bool stopSignalsHeld = false;
   };
 
   explicit Process(const std::vector<std::string>& argv);

@@ -105,4 +105,18 @@ void XConnection::resize(Window window, int width, int height) {
   XFlush(display_);
 }
 
+Window XConnection::cover(int x, int y, int width, int height) {
+  const int screen = DefaultScreen(display_);
+  const Window cover = XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y, width, height, 0,
+                                           BlackPixel(display_, screen), WhitePixel(display_, screen));
+  XMapRaised(display_, cover);
+  XSync(display_, False);
+  return cover;
+}
+
+void XConnection::destroy(Window window) {
+  XDestroyWindow(display_, window);
+  XSync(display_, False);
+}
+
 }  // namespace testsupport

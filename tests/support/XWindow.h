@@ -57,6 +57,11 @@ class XConnection {
   void sendDeleteWindow(Window window);
   // Asks the server to resize the window (there is no window manager).
   void resize(Window window, int width, int height);
+  // A plain window of this connection's, mapped on top of every other at
+  // (x, y), width x height: what covers another program's window. It goes
+  // with the connection, or with destroy().
+  Window cover(int x, int y, int width, int height);
+  void destroy(Window window);
 
  private:
   Display* display_ = nullptr;

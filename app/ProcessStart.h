@@ -1,0 +1,14 @@
+#pragma once
+
+// What both programs do first of all, before they read their command line,
+// open a file or a socket, or start a thread:
+//   - standard input, output and error that were closed when the program was
+//     started (cron and some service managers do that) are opened on
+//     /dev/null, so that no file or socket the program opens later takes
+//     descriptor 0, 1 or 2 and receives its console lines;
+//   - SIGINT and SIGTERM are answered from here on as a request to end with
+//     status 0 (ofStopSignals.h), and unblocked, so that a stop that came
+//     before (held back by a blocked mask the program was started with) is
+//     answered too. A service manager that stops a service which has only
+//     just started then sees it end cleanly.
+void prepareProcess();

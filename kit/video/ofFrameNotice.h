@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+// The largest picture a frame source takes: more than this many pixels a
+// side, or in all, is left out before it is decoded (ofFrameNotice::tooLarge).
+constexpr long ofMaxFrameSide = 8192;
+constexpr long ofMaxFramePixels = 40'000'000;
+
+// Something a frame source met while it went on delivering: a frame it had
+// to leave out. Its caller decides what to tell the user.
+struct ofFrameNotice {
+  enum class Kind {
+    missing,     // no file for frames first..last of a numbered sequence
+    unreadable,  // the file is there but cannot be decoded
+    tooLarge,    // the picture is larger than a frame source takes
+  };
+  Kind kind;
+  std::string first;  // the file (for missing: the first one missing)
+  std::string last;   // missing: the last one missing (the same when one)
+  long width = 0;     // tooLarge: the size the picture says it has
+  long height = 0;
+};
