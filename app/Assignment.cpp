@@ -1,5 +1,6 @@
 #include "Assignment.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -27,29 +28,33 @@ struct Cost {
 // Above any reduced cost the method meets.
 constexpr Cost kUnreached{std::numeric_limits<int64_t>::max() / 4, 0, 0};
 
-}  // namespace
-
-std::vector<int> assignRowsToColumns(const int rows, const int columns, const std::vector<int64_t>& cost) {
-  if (rows < 0 || columns < 0 || cost.size() != static_cast<size_t>(rows) * static_cast<size_t>(columns)) {
-    throw std::invalid_argument("assignRowsToColumns: the cost matrix is not rows x columns");
-  }
-  // Columns 1..columns are the real ones, then one "no pair" column per row;
-  // the method counts rows and columns from 1 and uses column 0 as the root.
-  const int width = columns + rows;
-  const auto at = [&](int row, int column) -> Cost {
-    if (column > columns) return {1, 0, 0};
-    const int64_t c = cost[static_cast<size_t>(row - 1) * columns + (column - 1)];
+// The Hungarian method on some rows and columns of the table: those of one
+// group that no allowed pair links to any other. Writes each row's column
+// (or -1) into `result`.
+void solveGroup(const std::vector<int>& rowsOf, const std::vector<int>& columnsOf, int rows, int columns,
+                const std::vector<int64_t>& cost, std::vector<int>& result) {
+  const int n = static_cast<int>(rowsOf.size());
+  const int real = static_cast<int>(columnsOf.size());
+  // Columns 1..real are the group's, then one "no pair" column per row; the
+  // method counts rows and columns from 1 and uses column 0 as the root.
+  const int width = real + n;
+  const auto at = [&](int i, int j) -> Cost {
+    if (j > real) return {1, 0, 0};
+    const int row = rowsOf[i - 1], column = columnsOf[j - 1];
+    const int64_t c = cost[static_cast<size_t>(row) * columns + column];
     if (c == kForbidden) return {1, 0, 0};
-    return {0, c, static_cast<int64_t>(rows - (row - 1)) * (column - 1)};
+    return {0, c, static_cast<int64_t>(rows - row) * column};
   };
 
-  std::vector<Cost> rowPotential(rows + 1), columnPotential(width + 1);
+  std::vector<Cost> rowPotential(n + 1), columnPotential(width + 1);
   std::vector<int> rowOfColumn(width + 1, 0), previousColumn(width + 1, 0);
-  for (int row = 1; row <= rows; ++row) {
-    rowOfColumn[0] = row;
+  std::vector<Cost> slack(width + 1);
+  std::vector<bool> visited(width + 1);
+  for (int i = 1; i <= n; ++i) {
+    rowOfColumn[0] = i;
     int column = 0;
-    std::vector<Cost> slack(width + 1, kUnreached);
-    std::vector<bool> visited(width + 1, false);
+    std::fill(slack.begin(), slack.end(), kUnreached);
+    std::fill(visited.begin(), visited.end(), false);
     do {
       visited[column] = true;
       const int from = rowOfColumn[column];
@@ -85,10 +90,58 @@ std::vector<int> assignRowsToColumns(const int rows, const int columns, const st
     } while (column != 0);
   }
 
+  for (int j = 1; j <= real; ++j) {
+    const int i = rowOfColumn[j];
+    if (i != 0 && at(i, j).unpaired == 0) result[rowsOf[i - 1]] = columnsOf[j - 1];
+  }
+}
+
+// Follows parent links to the group's representative, shortening them.
+int groupOf(std::vector<int>& parent, int node) {
+  while (parent[node] != node) node = parent[node] = parent[parent[node]];
+  return node;
+}
+
+}  // namespace
+
+std::vector<int> assignRowsToColumns(const int rows, const int columns, const std::vector<int64_t>& cost) {
+  if (rows < 0 || columns < 0 || cost.size() != static_cast<size_t>(rows) * static_cast<size_t>(columns)) {
+    throw std::invalid_argument("assignRowsToColumns: the cost matrix is not rows x columns");
+  }
+  // Rows and columns that no allowed pair links are independent: the three
+  // criteria add up over groups, so each group is solved alone. Faces far
+  // apart make groups of one row and one column, which keeps many people
+  // cheap. Nodes: rows 0..rows-1, then columns.
+  std::vector<int> parent(static_cast<size_t>(rows) + columns);
+  for (size_t node = 0; node < parent.size(); ++node) parent[node] = static_cast<int>(node);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      if (cost[static_cast<size_t>(r) * columns + c] != kForbidden) {
+        parent[groupOf(parent, r)] = groupOf(parent, rows + c);
+      }
+    }
+  }
   std::vector<int> result(rows, -1);
-  for (int j = 1; j <= columns; ++j) {
-    const int row = rowOfColumn[j];
-    if (row != 0 && cost[static_cast<size_t>(row - 1) * columns + (j - 1)] != kForbidden) result[row - 1] = j - 1;
+  std::vector<bool> solved(parent.size(), false);
+  std::vector<int> groupRows, groupColumns;
+  for (int first = 0; first < rows; ++first) {
+    const int group = groupOf(parent, first);
+    if (solved[group]) continue;
+    solved[group] = true;
+    groupRows.clear();
+    groupColumns.clear();
+    for (int r = first; r < rows; ++r) {
+      if (groupOf(parent, r) == group) groupRows.push_back(r);
+    }
+    for (int c = 0; c < columns; ++c) {
+      if (groupOf(parent, rows + c) == group) groupColumns.push_back(c);
+    }
+    if (groupColumns.empty()) continue;  // a row with no allowed pair
+    if (groupRows.size() == 1 && groupColumns.size() == 1) {
+      result[first] = groupColumns[0];  // linked, so allowed: the only choice
+    } else {
+      solveGroup(groupRows, groupColumns, rows, columns, cost, result);
+    }
   }
   return result;
 }

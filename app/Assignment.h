@@ -18,8 +18,11 @@
 //
 // Kuhn-Munkres (the Hungarian method, with shortest augmenting paths) on the
 // three criteria as one lexicographic cost; every row also has a column of
-// its own that means "no pair", so rows may outnumber columns.
-// O(rows^2 * (rows + columns)).
+// its own that means "no pair", so rows may outnumber columns. It runs on
+// each group of rows and columns that allowed pairs link, alone:
+// O(r^2 * (r + c)) for a group of r rows and c columns. What the three
+// criteria leave equal, the method's fixed order of search settles, the
+// same way on every run.
 //
 // Returns, for each row, its column, or -1 for none.
 std::vector<int> assignRowsToColumns(int rows, int columns, const std::vector<int64_t>& cost);

@@ -1,6 +1,7 @@
 #include "PeopleReport.h"
 
 #include <limits>
+#include <utility>
 
 #include "ofxOscMessage.h"
 
@@ -27,7 +28,7 @@ ofxOscGroup PeopleReport::next(const std::vector<PeopleTracker::Person>& people,
   ofxOscMessage alive;
   alive.assignAddress("/faces/alive");
   for (const PeopleTracker::Person& person : people) alive.appendInt32Arg(person.id);
-  bundle.addMessage(alive);
+  bundle.addMessage(std::move(alive));
 
   for (const int32_t id : step.entered) bundle.addMessage(withId("/faces/enter", id));
   for (const int32_t id : step.left) bundle.addMessage(withId("/faces/leave", id));
@@ -37,7 +38,7 @@ ofxOscGroup PeopleReport::next(const std::vector<PeopleTracker::Person>& people,
     face.appendFloatArg(static_cast<float>(static_cast<double>(person.centre.x) / width_ - 0.5));
     face.appendFloatArg(static_cast<float>(static_cast<double>(person.centre.y) / height_ - 0.5));
     face.appendFloatArg(static_cast<float>(static_cast<double>(person.side) / width_));
-    bundle.addMessage(face);
+    bundle.addMessage(std::move(face));
   }
   return bundle;
 }

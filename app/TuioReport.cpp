@@ -25,17 +25,17 @@ ofxOscGroup begun(const char* profile, const std::string& source,
   ofxOscGroup bundle;
   ofxOscMessage sourceMessage = command(profile, "source");
   sourceMessage.appendStringArg(source);
-  bundle.addMessage(sourceMessage);
+  bundle.addMessage(std::move(sourceMessage));
   ofxOscMessage alive = command(profile, "alive");
   for (const PeopleTracker::Person& person : people) alive.appendInt32Arg(person.id);
-  bundle.addMessage(alive);
+  bundle.addMessage(std::move(alive));
   return bundle;
 }
 
 void end(ofxOscGroup& bundle, const char* profile, int32_t fseq) {
   ofxOscMessage message = command(profile, "fseq");
   message.appendInt32Arg(fseq);
-  bundle.addMessage(message);
+  bundle.addMessage(std::move(message));
 }
 
 void appendFloats(ofxOscMessage& message, std::initializer_list<double> values) {
@@ -82,12 +82,12 @@ TuioReport::Bundles TuioReport::next(const std::vector<PeopleTracker::Person>& p
     ofxOscMessage cursor = command(kCursors, "set");
     cursor.appendInt32Arg(person.id);
     appendFloats(cursor, {m.x, m.y, m.vx, m.vy, m.acceleration});
-    bundles.cursors.addMessage(cursor);
+    bundles.cursors.addMessage(std::move(cursor));
 
     ofxOscMessage blob = command(kBlobs, "set");
     blob.appendInt32Arg(person.id);
     appendFloats(blob, {m.x, m.y, 0, w, h, w * h, m.vx, m.vy, 0, m.acceleration, 0});
-    bundles.blobs.addMessage(blob);
+    bundles.blobs.addMessage(std::move(blob));
     motions.push_back(m);
   }
 
