@@ -1,6 +1,10 @@
 #include "testApp.h"
 
 #include <GL/gl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -24,17 +28,60 @@ ofxOscMessage messageWith(const char* address, float value) {
   return message;
 }
 
+// TUIO's source: this program at this machine.
+std::string tuioSource() {
+  char host[HOST_NAME_MAX + 1] = "";
+  if (gethostname(host, sizeof host) != 0) host[0] = '\0';
+  host[HOST_NAME_MAX] = '\0';
+  return std::string("facetracker@") + (host[0] != '\0' ? host : "localhost");
+}
+
+PeopleTracker::Limits peopleLimits(const TrackerOptions& options) {
+  PeopleTracker::Limits limits;
+  limits.maxStep = options.tracking.maxStep;
+  limits.maxSizeStep = options.tracking.maxSizeStep;
+  limits.gate = options.tracking.gate;
+  limits.lostAfter = options.tracking.lostAfter;
+  limits.maxPeople = options.peopleFollowed();
+  return limits;
+}
+
+// Opens one sender per destination, in order; one that cannot be opened is
+// said in one line and left closed, and the others still send.
+std::vector<ofxOscSender> openSenders(const std::vector<ReportDestination>& destinations, const char* what) {
+  std::vector<ofxOscSender> senders;
+  for (const ReportDestination& destination : destinations) {
+    ofxOscSender& sender = senders.emplace_back();
+    // The address the command line resolved, else the name as given.
+    const std::string& target = destination.address.empty() ? destination.host : destination.address;
+    try {
+      sender.openTarget(target, destination.port, ofxOscSender::Broadcast::allowed);
+    } catch (const std::exception& e) {
+      // Tracking is still worth showing without the report: run on, closed.
+      std::string reason = e.what();
+      if (!reason.empty() && reason.back() == '\n') reason.pop_back();
+      ofLog(OF_LOG_ERROR, "cannot send %s to %s:%d: %s", what, destination.host.c_str(),
+            static_cast<int>(destination.port), reason.c_str());
+    }
+  }
+  return senders;
+}
+
 }  // namespace
 
 testApp::testApp(const TrackerOptions& options, std::unique_ptr<ofFrameSource> frames,
                  std::unique_ptr<FaceDetector> detector)
-    : options_(options), detector_(std::move(detector)), pendingFrames_(std::move(frames)) {}
+    : options_(options), detector_(std::move(detector)), pendingFrames_(std::move(frames)) {
+  if (options_.peopleFollowed() > 0) people_.emplace(peopleLimits(options_));
+  if (!options_.tuioDestinations.empty()) tuioReport_.emplace(tuioSource(), camWidth, camHeight);
+}
 
 void testApp::setup() {
   ofSetFrameRate(30);
   openDetector();
   openCamera();
   openReportChannels();
+  openTuioChannels();
 }
 
 void testApp::openDetector() {
@@ -68,23 +115,9 @@ void testApp::openCamera() {
   }
 }
 
-void testApp::openReportChannels() {
-  reportSenders_.clear();
-  for (const ReportDestination& destination : options_.destinations) {
-    ofxOscSender& sender = reportSenders_.emplace_back();
-    // The address the command line resolved, else the name as given.
-    const std::string& target = destination.address.empty() ? destination.host : destination.address;
-    try {
-      sender.openTarget(target, destination.port, ofxOscSender::Broadcast::allowed);
-    } catch (const std::exception& e) {
-      // Tracking is still worth showing without the report: run on, closed.
-      std::string reason = e.what();
-      if (!reason.empty() && reason.back() == '\n') reason.pop_back();
-      ofLog(OF_LOG_ERROR, "cannot send the face report to %s:%d: %s", destination.host.c_str(),
-            static_cast<int>(destination.port), reason.c_str());
-    }
-  }
-}
+void testApp::openReportChannels() { reportSenders_ = openSenders(options_.destinations, "the face report"); }
+
+void testApp::openTuioChannels() { tuioSenders_ = openSenders(options_.tuioDestinations, "TUIO"); }
 
 void testApp::update() {
   grabber_.grabFrame();
@@ -99,6 +132,7 @@ void testApp::takeNewFrame() {
   if (picture_.isAllocated()) picture_.loadData(grabber_.getPixels(), camWidth, camHeight);
   frameImage_.setFromPixels(grabber_.getPixels(), camWidth, camHeight, OF_IMAGE_COLOR, true);
   faces_ = detector_->detect(frameImage_);
+  facesAreNew_ = true;
   if (!detector_->lastError().empty()) ofLog(OF_LOG_ERROR, "%s", detector_->lastError().c_str());
 }
 
@@ -107,7 +141,11 @@ void testApp::draw() {
   if (!options_.noWindow) drawPictureAndFaces(step);
   // The report carries the marker as it is drawn in this frame.
   sendReport();
-  if (!options_.noWindow) drawMarker();
+  followPeople();
+  if (!options_.noWindow) {
+    drawMarker();
+    drawPeople();
+  }
 }
 
 void testApp::drawPictureAndFaces(const FaceTracker::Step& step) const {
@@ -146,11 +184,45 @@ void testApp::sendToAll(const ofxOscMessage& message) {
   for (ofxOscSender& sender : reportSenders_) sender.transmitMessage(message);
 }
 
+void testApp::followPeople() {
+  if (!people_) return;
+  // A draw without a new frame sees the same faces again, as the single
+  // tracker does; only a new frame can confirm a new person.
+  const PeopleTracker::Step step = people_->step(faces_, facesAreNew_);
+  facesAreNew_ = false;
+  if (options_.faces > 0) {
+    const ofxOscGroup bundle = peopleReport_.next(people_->people(), step);
+    for (ofxOscSender& sender : reportSenders_) sender.transmitBundle(bundle);
+  }
+  if (tuioReport_) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const TuioReport::Bundles bundles = tuioReport_->next(people_->people(), seconds);
+    for (ofxOscSender& sender : tuioSenders_) {
+      sender.transmitBundle(bundles.cursors);
+      sender.transmitBundle(bundles.blobs);
+    }
+  }
+}
+
 void testApp::drawMarker() const {
   const ofVec2f& marker = tracker_.smoothPos;
   const float side = tracker_.smoothSize;
   glLineWidth(3);
   ofSetColor(100, 100, 255);
   ofRect(marker.x - side / 2, marker.y - side / 2, side, side);
+  ofSetColor(255, 255, 255);
+}
+
+void testApp::drawPeople() const {
+  if (!people_) return;
+  glLineWidth(2);
+  ofSetColor(255, 180, 0);
+  for (const PeopleTracker::Person& person : people_->people()) {
+    const float half = person.side / 2;
+    ofRect(person.centre.x - half, person.centre.y - half, person.side, person.side);
+    // The id just outside the marker's top-right corner.
+    ofDrawBitmapString(std::to_string(person.id), person.centre.x + half + 2, person.centre.y - half + 6);
+  }
   ofSetColor(255, 255, 255);
 }

@@ -2,11 +2,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "FaceDetector.h"
 #include "FaceTracker.h"
+#include "PeopleReport.h"
+#include "PeopleTracker.h"
 #include "TrackerOptions.h"
+#include "TuioReport.h"
 #include "ofBaseApp.h"
 #include "ofFrameSource.h"
 #include "ofImage.h"
@@ -52,22 +56,32 @@ class testApp : public ofBaseApp {
   const FaceTracker& tracker() const { return tracker_; }
   // The faces of the newest camera frame that was searched.
   const std::vector<ofRectangle>& faces() const { return faces_; }
+  // The people followed, when the options ask for any.
+  const std::optional<PeopleTracker>& people() const { return people_; }
   const ofVideoGrabber& grabber() const { return grabber_; }
 
  private:
   void openCamera();
   void openDetector();
   void openReportChannels();
+  void openTuioChannels();
   void takeNewFrame();
   // Draw steps, in the order draw() takes them.
   void drawPictureAndFaces(const FaceTracker::Step& step) const;
   void sendReport();
   void sendToAll(const ofxOscMessage& message);
+  void followPeople();
   void drawMarker() const;
+  void drawPeople() const;
 
   const TrackerOptions options_;
   FaceTracker tracker_{options_.tracking, {camWidth / 2.0f, camHeight / 2.0f}, 100.0f};
   std::vector<ofRectangle> faces_;
+  // Whether faces_ came from a camera frame no draw has seen yet.
+  bool facesAreNew_ = false;
+  std::optional<PeopleTracker> people_;
+  PeopleReport peopleReport_{camWidth, camHeight};
+  std::optional<TuioReport> tuioReport_;
   std::unique_ptr<FaceDetector> detector_;
   // A copy of the newest camera frame: the detector's input.
   ofImage frameImage_;
@@ -81,4 +95,5 @@ class testApp : public ofBaseApp {
   // One sender per destination of the options, in that order (closed where
   // it could not be opened); declared last so that they close first.
   std::vector<ofxOscSender> reportSenders_;
+  std::vector<ofxOscSender> tuioSenders_;
 };
