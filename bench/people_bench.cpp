@@ -193,7 +193,7 @@ void BM_TuioSend(benchmark::State& state) {
   }
   checkSink(state, sink, count, false);
 }
-BENCHMARK(BM_TuioSend)->Arg(1)->Arg(8)->Arg(32);
+BENCHMARK(BM_TuioSend)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 // The same two bundles, by hand: positions and velocities worked out inline,
 // each profile encoded straight into oscpack's stream.
@@ -253,7 +253,7 @@ void BM_TuioBareOscpack(benchmark::State& state) {
   }
   checkSink(state, sink, count, true);
 }
-BENCHMARK(BM_TuioBareOscpack)->Arg(1)->Arg(8)->Arg(32);
+BENCHMARK(BM_TuioBareOscpack)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
