@@ -56,9 +56,11 @@ struct Pasted {
 
 // 180 frames (6 s): the astronaut top left and Messi top right, moving to and
 // fro by 30 pixels for the whole recording; the basketball player at the
-// bottom, moving too, gone after frame 89. Every motion has a period that
-// divides 180, so the faces that stay do not jump when the replay starts
-// over; the one that left comes back then.
+// bottom, moving right a pixel a frame, gone after frame 89. Every motion of
+// the faces that stay has a period that divides 180, so they do not jump
+// when the replay starts over; the one that left comes back then, far
+// outside the gate of where it was last seen however many frames a busy
+// machine skips.
 constexpr int kFrames = 180;
 const Pasted kFaces[] = {
     {"astronaut.png", {80, 16, 162, 162}, 0.5, {100, 36, 122, 122},
@@ -66,7 +68,7 @@ const Pasted kFaces[] = {
     {"messi.png", {121, 56, 70, 70}, 1.3, {145, 74, 31, 31},
      [](int f) { return cv::Point(220 - wave(f, 30), 8 + wave(f, 45) / 3); }, kFrames - 1},
     {"basketball.png", {42, 33, 64, 64}, 1.5, {58, 49, 32, 32},
-     [](int f) { return cv::Point(90 + wave(f, 30), 140); }, 89},
+     [](int f) { return cv::Point(90 + f, 140); }, 89},
 };
 constexpr int kLeaver = 2;
 
