@@ -100,13 +100,13 @@ std::string setCamera(Invocation& call, const std::string& value) {
   return "";
 }
 
-std::string addDestination(Invocation& call, const std::string& value) {
+// HOST:PORT, the host resolved to a numeric IPv4 address.
+std::string readDestination(const std::string& value, ReportDestination& destination) {
   const size_t colon = value.rfind(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == value.size() ||
       value.find(':') != colon) {
     return "not HOST:PORT (an IPv4 address or a name, a colon, a UDP port)";
   }
-  ReportDestination destination;
   destination.host = value.substr(0, colon);
   const std::string port = value.substr(colon + 1);
   int64_t number = 0;
@@ -116,11 +116,33 @@ std::string addDestination(Invocation& call, const std::string& value) {
   if (destination.address.empty()) return "host " + inQuotes(destination.host) + " does not resolve to an IPv4 address";
   // A name mapped to 0.0.0.0 (as blocking lists do) would reach this machine.
   if (destination.address == "0.0.0.0") return "host " + inQuotes(destination.host) + " resolves to 0.0.0.0, which is no destination";
+  return "";
+}
 
+std::string addDestination(Invocation& call, const std::string& value) {
+  ReportDestination destination;
+  const std::string wrong = readDestination(value, destination);
+  if (!wrong.empty()) return wrong;
   // The first --send replaces the built-in destination.
   if (!call.sendGiven) call.options.destinations.clear();
   call.sendGiven = true;
   call.options.destinations.push_back(destination);
+  return "";
+}
+
+std::string addTuioDestination(Invocation& call, const std::string& value) {
+  ReportDestination destination;
+  const std::string wrong = readDestination(value, destination);
+  if (wrong.empty()) call.options.tuioDestinations.push_back(destination);
+  return wrong;
+}
+
+std::string setFaces(Invocation& call, const std::string& value) {
+  int64_t faces = 0;
+  if (!readWhole(value, 1, TrackerOptions::kMostPeople, faces)) {
+    return "not a whole number of faces from 1 to " + std::to_string(TrackerOptions::kMostPeople);
+  }
+  call.options.faces = static_cast<int32_t>(faces);
   return "";
 }
 
@@ -184,9 +206,18 @@ const OptionSpec kOptions[] = {
        return std::string();
      },
      noDefault},
-    {"--lost-after", "N", "with --found: a face counts as gone after N draws without one", true,
+    {"--faces", "N",
+     "follow up to N faces (1 to 32) as people with ids, and send the people report "
+     "(/faces/...) to every destination after each face report",
+     true, setFaces, noDefault},
+    {"--tuio", "HOST:PORT",
+     "send the people as TUIO 1.1 (/tuio/2Dcur and /tuio/2Dblb) to this UDP destination, "
+     "usually port 3333; repeat for several; without --faces up to 32 people",
+     true, addTuioDestination, noDefault},
+    {"--lost-after", "N",
+     "with --found, --faces or --tuio: a face (or person) counts as gone after N draws without one", true,
      setLostAfter, [](const TrackerOptions& d) { return std::to_string(d.tracking.lostAfter); }},
-    {"--max-step", "PX", "the most the marker moves per draw, in camera pixels", true,
+    {"--max-step", "PX", "the most the marker (and each person's) moves per draw, in camera pixels", true,
      [](Invocation& call, const std::string& v) { return setPixels(call.options.tracking.maxStep, v); },
      [](const TrackerOptions& d) { return pixelsShown(d.tracking.maxStep); }},
     {"--max-size-step", "PX", "the most the marker's side changes per draw, in camera pixels", true,
@@ -339,7 +370,8 @@ std::string usageText(Program program) {
          "  /face/x     marker centre x, -0.5 (left) to 0.5 (right)\n"
          "  /face/y     marker centre y, -0.5 (top) to 0.5 (bottom)\n"
          "  /face/size  marker side as a fraction of the picture's width\n"
-         "and with --found a fourth, /face/found (int32 1 or 0).\n"
+         "and with --found a fourth, /face/found (int32 1 or 0). With --faces, a bundle\n"
+         "follows: /faces/frame, /faces/alive, /faces/enter, /faces/leave, /faces/face.\n"
          "\nEscape or closing the window ends the program with status 0. A bad command\n"
          "line gets one line on standard error and status 2, before anything is sent.\n";
   return out.str();

@@ -1,7 +1,8 @@
 #include "FaceTracker.h"
 
-#include <cmath>
 #include <limits>
+
+#include "Following.h"
 
 FaceTracker::FaceTracker(const Limits& limits, ofVec2f centre, float size)
     : maxStep(limits.maxStep),
@@ -52,25 +53,9 @@ int FaceTracker::widest(const std::vector<ofRectangle>& faces) {
 }
 
 bool FaceTracker::passesGate(const ofRectangle& cur) const {
-  const ofPoint c1 = cur.getCenter();
-  const ofPoint c0 = lastFace.getCenter();
-  const double dx = static_cast<double>(c0.x) - c1.x;
-  const double dy = static_cast<double>(c0.y) - c1.y;
-  const double dw = static_cast<double>(lastFace.width) - cur.width;
-  const double dh = static_cast<double>(lastFace.height) - cur.height;
-  return dx * dx + dy * dy + dw * dw + dh * dh < gateSquared;
+  return gateDistanceSquared(lastFace, cur) < gateSquared;
 }
 
 void FaceTracker::moveMarker() {
-  // 32-bit floats throughout: the marker lands exactly on a target within
-  // one step.
-  ofVec2f step = targetPos - smoothPos;
-  const float length = step.length();
-  if (length > maxStep) step *= maxStep / length;
-  smoothPos += step;
-
-  float sizeStep = targetSize - smoothSize;
-  const float sizeChange = std::fabs(sizeStep);
-  if (sizeChange > maxSizeStep) sizeStep = (maxSizeStep / sizeChange) * sizeStep;
-  smoothSize += sizeStep;
+  stepMarker(smoothPos, smoothSize, targetPos, targetSize, maxStep, maxSizeStep);
 }

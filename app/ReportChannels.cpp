@@ -6,8 +6,12 @@
 
 #include "ofLog.h"
 
-ReportChannels::ReportChannels(std::vector<ReportDestination> destinations, Clock::duration retryInterval)
-    : destinations_(std::move(destinations)), retryInterval_(retryInterval), senders_(destinations_.size()) {}
+ReportChannels::ReportChannels(std::vector<ReportDestination> destinations, std::string report,
+                               Clock::duration retryInterval)
+    : destinations_(std::move(destinations)),
+      report_(std::move(report)),
+      retryInterval_(retryInterval),
+      senders_(destinations_.size()) {}
 
 void ReportChannels::open(Clock::time_point now) {
   lastTry_ = now;
@@ -19,7 +23,7 @@ void ReportChannels::open(Clock::time_point now) {
       std::string reason = e.what();
       if (!reason.empty() && reason.back() == '\n') reason.pop_back();
       const ReportDestination& d = destinations_[i];
-      ofLog(OF_LOG_ERROR, "cannot send the face report to %s:%d: %s", d.host.c_str(), static_cast<int>(d.port),
+      ofLog(OF_LOG_ERROR, "cannot send %s to %s:%d: %s", report_.c_str(), d.host.c_str(), static_cast<int>(d.port),
             reason.c_str());
     }
   }
@@ -33,7 +37,7 @@ void ReportChannels::retry(Clock::time_point now) {
     try {
       openOne(i);
       const ReportDestination& d = destinations_[i];
-      ofLog(OF_LOG_WARNING, "the face report goes to %s:%d now", d.host.c_str(), static_cast<int>(d.port));
+      ofLog(OF_LOG_WARNING, "%s goes to %s:%d now", report_.c_str(), d.host.c_str(), static_cast<int>(d.port));
     } catch (const std::exception&) {
       // Still no way there; told once, at start.
     }

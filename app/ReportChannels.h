@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "TrackerOptions.h"
@@ -8,24 +9,25 @@
 #include "ofxOscMessage.h"
 #include "ofxOscSender.h"
 
-// Where the report goes: one OSC sender per destination, in the order given.
+// Where a report goes: one OSC sender per destination, in the order given.
 // A destination that cannot be opened at start (no route to it yet: a
 // service started at boot, before the network) is tried again every
 // retryInterval, and goes on receiving once it opens; the others receive
-// meanwhile. Each failure and each late opening is told in one log line.
+// meanwhile. Each failure and each late opening is told in one log line,
+// naming the report ("the face report", "TUIO").
 class ReportChannels {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit ReportChannels(std::vector<ReportDestination> destinations,
-                          Clock::duration retryInterval = std::chrono::seconds(2));
+  ReportChannels(std::vector<ReportDestination> destinations, std::string report,
+                 Clock::duration retryInterval = std::chrono::seconds(2));
 
-  // Opens every destination: "OF_ERROR: cannot send the face report to
-  // HOST:PORT: why" for each that cannot be opened.
+  // Opens every destination: "OF_ERROR: cannot send REPORT to HOST:PORT:
+  // why" for each that cannot be opened.
   void open(Clock::time_point now = Clock::now());
   // Tries again those that could not be opened, if retryInterval has passed
-  // since the last try: "OF_WARNING: the face report goes to HOST:PORT now"
-  // for each that opens.
+  // since the last try: "OF_WARNING: REPORT goes to HOST:PORT now" for each
+  // that opens.
   void retry(Clock::time_point now = Clock::now());
 
   // Each open destination gets its own datagram, in order.
@@ -39,6 +41,7 @@ class ReportChannels {
   void openOne(size_t index);
 
   const std::vector<ReportDestination> destinations_;
+  const std::string report_;
   const Clock::duration retryInterval_;
   std::vector<ofxOscSender> senders_;  // one per destination, closed where it is not open
   Clock::time_point lastTry_{};

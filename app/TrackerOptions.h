@@ -35,6 +35,20 @@ struct TrackerOptions {
   // Adds "/face/found" (int32 1 or 0) after "/face/size" to each report.
   bool reportFound = false;
 
+  // --faces N: follows up to N people (1 to 32) and sends the people report
+  // to every destination after the face report; 0: neither.
+  int32_t faces = 0;
+  // --tuio: the people as TUIO 1.1 go to each of these, in order.
+  std::vector<ReportDestination> tuioDestinations;
+
+  // How many people are followed at once: --faces, else the most there can
+  // be when only TUIO asks for people, else none.
+  int32_t peopleFollowed() const {
+    if (faces > 0) return faces;
+    return tuioDestinations.empty() ? 0 : kMostPeople;
+  }
+  static constexpr int32_t kMostPeople = 32;
+
   // Runs the same loop with no window and no GL context at all.
   bool noWindow = false;
 };

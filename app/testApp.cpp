@@ -1,6 +1,10 @@
 #include "testApp.h"
 
 #include <GL/gl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -23,17 +27,39 @@ ofxOscMessage messageWith(const char* address, float value) {
   return message;
 }
 
+// TUIO's source: this program at this machine.
+std::string tuioSource() {
+  char host[HOST_NAME_MAX + 1] = "";
+  if (gethostname(host, sizeof host) != 0) host[0] = '\0';
+  host[HOST_NAME_MAX] = '\0';
+  return std::string("facetracker@") + (host[0] != '\0' ? host : "localhost");
+}
+
+PeopleTracker::Limits peopleLimits(const TrackerOptions& options) {
+  PeopleTracker::Limits limits;
+  limits.maxStep = options.tracking.maxStep;
+  limits.maxSizeStep = options.tracking.maxSizeStep;
+  limits.gate = options.tracking.gate;
+  limits.lostAfter = options.tracking.lostAfter;
+  limits.maxPeople = options.peopleFollowed();
+  return limits;
+}
+
 }  // namespace
 
 testApp::testApp(const TrackerOptions& options, std::unique_ptr<ofFrameSource> frames,
                  std::unique_ptr<FaceDetector> detector)
-    : options_(options), detector_(std::move(detector)), pendingFrames_(std::move(frames)) {}
+    : options_(options), detector_(std::move(detector)), pendingFrames_(std::move(frames)) {
+  if (options_.peopleFollowed() > 0) people_.emplace(peopleLimits(options_));
+  if (!options_.tuioDestinations.empty()) tuioReport_.emplace(tuioSource(), camWidth, camHeight);
+}
 
 void testApp::setup() {
   ofSetFrameRate(30);
   openDetector();
   openCamera();
   report_.open();
+  tuio_.open();
 }
 
 void testApp::openDetector() {
@@ -69,6 +95,7 @@ void testApp::openCamera() {
 
 void testApp::update() {
   report_.retry();
+  tuio_.retry();
   grabber_.grabFrame();
   if (grabber_.isFrameNew()) takeNewFrame();
   for (const ofFrameNotice& notice : grabber_.takeSourceNotices()) tellLeftOut(notice);
@@ -114,6 +141,7 @@ void testApp::takeNewFrame() {
   if (picture_.isAllocated()) picture_.loadData(grabber_.getPixels(), camWidth, camHeight);
   frameImage_.setFromPixels(grabber_.getPixels(), camWidth, camHeight, OF_IMAGE_COLOR, true);
   faces_ = detector_->detect(frameImage_);
+  facesAreNew_ = true;
   if (!detector_->lastError().empty()) ofLog(OF_LOG_ERROR, "%s", detector_->lastError().c_str());
 }
 
@@ -122,7 +150,11 @@ void testApp::draw() {
   if (!options_.noWindow) drawPictureAndFaces(step);
   // The report carries the marker as it is drawn in this frame.
   sendReport();
-  if (!options_.noWindow) drawMarker();
+  followPeople();
+  if (!options_.noWindow) {
+    drawMarker();
+    drawPeople();
+  }
 }
 
 void testApp::drawPictureAndFaces(const FaceTracker::Step& step) const {
@@ -157,11 +189,42 @@ void testApp::sendReport() {
   }
 }
 
+void testApp::followPeople() {
+  if (!people_) return;
+  // A draw without a new frame sees the same faces again, as the single
+  // tracker does; only a new frame can confirm a new person.
+  const PeopleTracker::Step step = people_->step(faces_, facesAreNew_);
+  facesAreNew_ = false;
+  if (options_.faces > 0) {
+    report_.send(peopleReport_.next(people_->people(), step));
+  }
+  if (tuioReport_) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const TuioReport::Bundles bundles = tuioReport_->next(people_->people(), seconds);
+    tuio_.send(bundles.cursors);
+    tuio_.send(bundles.blobs);
+  }
+}
+
 void testApp::drawMarker() const {
   const ofVec2f& marker = tracker_.smoothPos;
   const float side = tracker_.smoothSize;
   glLineWidth(3);
   ofSetColor(100, 100, 255);
   ofRect(marker.x - side / 2, marker.y - side / 2, side, side);
+  ofSetColor(255, 255, 255);
+}
+
+void testApp::drawPeople() const {
+  if (!people_) return;
+  glLineWidth(2);
+  ofSetColor(255, 180, 0);
+  for (const PeopleTracker::Person& person : people_->people()) {
+    const float half = person.side / 2;
+    ofRect(person.centre.x - half, person.centre.y - half, person.side, person.side);
+    // The id just outside the marker's top-right corner.
+    ofDrawBitmapString(std::to_string(person.id), person.centre.x + half + 2, person.centre.y - half + 6);
+  }
   ofSetColor(255, 255, 255);
 }

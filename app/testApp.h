@@ -2,12 +2,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "FaceDetector.h"
 #include "FaceTracker.h"
+#include "PeopleReport.h"
+#include "PeopleTracker.h"
 #include "ReportChannels.h"
 #include "TrackerOptions.h"
+#include "TuioReport.h"
 #include "ofBaseApp.h"
 #include "ofFrameSource.h"
 #include "ofImage.h"
@@ -53,6 +57,8 @@ class testApp : public ofBaseApp {
   const FaceTracker& tracker() const { return tracker_; }
   // The faces of the newest camera frame that was searched.
   const std::vector<ofRectangle>& faces() const { return faces_; }
+  // The people followed, when the options ask for any.
+  const std::optional<PeopleTracker>& people() const { return people_; }
   const ofVideoGrabber& grabber() const { return grabber_; }
 
  private:
@@ -65,11 +71,18 @@ class testApp : public ofBaseApp {
   // Draw steps, in the order draw() takes them.
   void drawPictureAndFaces(const FaceTracker::Step& step) const;
   void sendReport();
+  void followPeople();
   void drawMarker() const;
+  void drawPeople() const;
 
   const TrackerOptions options_;
   FaceTracker tracker_{options_.tracking, {camWidth / 2.0f, camHeight / 2.0f}, 100.0f};
   std::vector<ofRectangle> faces_;
+  // Whether faces_ came from a camera frame no draw has seen yet.
+  bool facesAreNew_ = false;
+  std::optional<PeopleTracker> people_;
+  PeopleReport peopleReport_{camWidth, camHeight};
+  std::optional<TuioReport> tuioReport_;
   std::unique_ptr<FaceDetector> detector_;
   // A copy of the newest camera frame: the detector's input.
   ofImage frameImage_;
@@ -82,6 +95,7 @@ class testApp : public ofBaseApp {
   // The camera's stops and returns told so far (the grabber counts them).
   int cameraStopsTold_ = 0;
   int cameraReturnsTold_ = 0;
-  // Where the report goes; declared last so that it closes first.
-  ReportChannels report_{options_.destinations};
+  // Where the reports go; declared last so that they close first.
+  ReportChannels report_{options_.destinations, "the face report"};
+  ReportChannels tuio_{options_.tuioDestinations, "TUIO"};
 };

@@ -19,6 +19,8 @@ const T& elementAt(const std::vector<T>& list, int32_t index, const char* what) 
 
 void ofxOscGroup::addMessage(const ofxOscMessage& message) { messages_.push_back(message); }
 
+void ofxOscGroup::addMessage(ofxOscMessage&& message) { messages_.push_back(std::move(message)); }
+
 void ofxOscGroup::addGroup(const ofxOscGroup& group) {
   // Copied before the list can grow: `group` may be this group itself.
   ofxOscGroup copy(group);

@@ -15,6 +15,8 @@ class ofxOscGroup {
  public:
   // Stores a copy at the end of the message list.
   void addMessage(const ofxOscMessage& message);
+  // Takes the message over at the end of the list, without copying it.
+  void addMessage(ofxOscMessage&& message);
   // Stores a copy at the end of the group list; a group may be added to
   // itself (the copy is its content before the call).
   void addGroup(const ofxOscGroup& group);

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <GL/freeglut.h>
 #include <cmath>
 #include <algorithm>
 #include <vector>
@@ -55,6 +56,13 @@ void ofRect(float x, float y, float w, float h) {
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(2, GL_FLOAT, 0, corners);
   glDrawArrays(currentStyle.fill ? GL_TRIANGLE_FAN : GL_LINE_LOOP, 0, 4);
+}
+
+void ofDrawBitmapString(const std::string& text, float x, float y) {
+  // The raster position takes the colour in force now, and moves on by each
+  // character's advance.
+  glRasterPos2f(x, y);
+  for (const char c : text) glutBitmapCharacter(GLUT_BITMAP_8_BY_13, static_cast<unsigned char>(c));
 }
 
 void ofDrawRegions(const std::vector<ofRectangle>& boxes, float x, float y) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "ofRectangle.h"
@@ -22,6 +23,12 @@ bool ofGetFill();
 // line (x, y), (x + w, y), (x + w, y + h), (x, y + h) at the current GL line
 // width.
 void ofRect(float x, float y, float w, float h);
+
+// Writes `text` in GLUT's 8 x 13 bitmap font, in the drawing colour, with
+// the left end of its baseline at (x, y). The letters keep their size in
+// window pixels whatever the scaling; the text is not clipped when (x, y)
+// lies inside the window, and not drawn at all when it lies outside.
+void ofDrawBitmapString(const std::string& text, float x, float y);
 
 // Outlines each rectangle in translucent magenta, shifted by (x, y): how a
 // detector's found regions are shown. Leaves the drawing style and the

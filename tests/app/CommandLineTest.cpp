@@ -33,6 +33,9 @@ void defaults(const Invocation& call) {
   EXPECT_FALSE(o.reportFound);
   EXPECT_EQ(o.tracking.lostAfter, 15);
   EXPECT_FALSE(o.noWindow);
+  EXPECT_EQ(o.faces, 0);
+  EXPECT_TRUE(o.tuioDestinations.empty());
+  EXPECT_EQ(o.peopleFollowed(), 0) << "nobody followed beside the one marker";
 }
 
 struct Destination {
@@ -91,6 +94,35 @@ const Accepted kAccepted[] = {
        EXPECT_TRUE(call.options.reportFound);
      },
      "f.avi"},
+    // People: --faces alone, --tuio alone (up to 32 then), both, and the
+    // report destinations left as they were.
+    {Program::tracker, {"--faces", "3", "--tuio", "127.0.0.1:3333", "--tuio=localhost:3334"}, Invocation::Action::run,
+     [](const Invocation& call) {
+       EXPECT_EQ(call.options.faces, 3);
+       EXPECT_EQ(call.options.peopleFollowed(), 3);
+       ASSERT_EQ(call.options.tuioDestinations.size(), 2u);
+       EXPECT_EQ(call.options.tuioDestinations[0].address, "127.0.0.1");
+       EXPECT_EQ(call.options.tuioDestinations[0].port, 3333);
+       EXPECT_EQ(call.options.tuioDestinations[1].host, "localhost");
+       EXPECT_EQ(call.options.tuioDestinations[1].address, "127.0.0.1");
+       EXPECT_EQ(call.options.tuioDestinations[1].port, 3334);
+       sendsTo({{"localhost", 12345, ""}})(call);
+     }},
+    {Program::replay, {"f.avi", "--tuio", "127.0.0.1:3333", "--send", "127.0.0.1:9000"}, Invocation::Action::run,
+     [](const Invocation& call) {
+       EXPECT_EQ(call.options.faces, 0) << "no people report";
+       EXPECT_EQ(call.options.peopleFollowed(), 32);
+       ASSERT_EQ(call.options.tuioDestinations.size(), 1u);
+       sendsTo({{"127.0.0.1", 9000, "127.0.0.1"}})(call);
+     },
+     "f.avi"},
+    {Program::tracker, {"--faces=1"}, Invocation::Action::run,
+     [](const Invocation& call) {
+       EXPECT_EQ(call.options.peopleFollowed(), 1);
+       EXPECT_TRUE(call.options.tuioDestinations.empty());
+     }},
+    {Program::tracker, {"--faces", "32"}, Invocation::Action::run,
+     [](const Invocation& call) { EXPECT_EQ(call.options.peopleFollowed(), 32); }},
     // The last of a repeated option counts.
     {Program::tracker, {"--gate", "3", "--gate", "4"}, Invocation::Action::run,
      [](const Invocation& call) { EXPECT_EQ(call.options.tracking.gate, 4.0f); }},
@@ -192,6 +224,21 @@ const Refused kRefused[] = {
     // Beyond a float's range, or so small that it rounds to 0.
     {Program::tracker, {"--max-size-step", "1e39"}, "facetracker: --max-size-step '1e39': not a number of pixels above 0"},
     {Program::tracker, {"--max-size-step", "1e-50"}, "facetracker: --max-size-step '1e-50': not a number of pixels above 0"},
+    // People.
+    {Program::tracker, {"--faces", "0"}, "facetracker: --faces '0': not a whole number of faces from 1 to 32"},
+    {Program::tracker, {"--faces", "33"}, "facetracker: --faces '33': not a whole number of faces from 1 to 32"},
+    {Program::tracker, {"--faces", "-1"}, "facetracker: --faces '-1': not a whole number of faces from 1 to 32"},
+    {Program::replay, {"a.avi", "--faces=two"},
+     "facetracker-replay: --faces 'two': not a whole number of faces from 1 to 32"},
+    {Program::tracker, {"--faces"}, "facetracker: --faces needs a value: N"},
+    {Program::tracker, {"--tuio"}, "facetracker: --tuio needs a value: HOST:PORT"},
+    {Program::tracker, {"--tuio", "3333"},
+     "facetracker: --tuio '3333': not HOST:PORT (an IPv4 address or a name, a colon, a UDP port)"},
+    {Program::tracker, {"--tuio", "127.0.0.1:70000"},
+     "facetracker: --tuio '127.0.0.1:70000': port '70000' is not a number from 1 to 65535"},
+    {Program::replay, {"a.avi", "--tuio", "127.0.0.1:3333", "--tuio", "no-such-host.invalid:3333"},
+     "facetracker-replay: --tuio 'no-such-host.invalid:3333': host 'no-such-host.invalid' does not resolve to an IPv4 "
+     "address"},
     {Program::tracker, {"--lost-after", "0"},
      "facetracker: --lost-after '0': not a whole number of draws from 1 to 2147483647"},
     {Program::tracker, {"--lost-after", "1.5"},
@@ -262,13 +309,16 @@ TEST(CommandLine, HelpShowsTheDefaultsAndTheReport) {
   for (const char* line : {"--camera N|/dev/videoN", "(default 1)", "--send HOST:PORT", "(default localhost:12345)",
                            "--max-step PX", "pixels (default 25)", "--max-size-step PX", "--gate PX", "(default 10)",
                            "--lost-after N", "without one (default 15)", "slows down (default 10)", "localhost:12345)", "--found", "--no-window", "--list-cameras",
-                           "--help", "--version", "/face/x", "/face/y", "/face/size", "/face/found"}) {
+                           "--help", "--version", "/face/x", "/face/y", "/face/size", "/face/found",
+                           "--faces N", "--tuio HOST:PORT", "port 3333", "/faces/frame", "/faces/face"}) {
     EXPECT_NE(help.find(line), std::string::npos) << line;
   }
   const std::string replay = usageText(Program::replay);
   EXPECT_EQ(replay.find("--camera"), std::string::npos);
   EXPECT_EQ(replay.find("--list-cameras"), std::string::npos);
   EXPECT_NE(replay.find("--send HOST:PORT"), std::string::npos);
+  EXPECT_NE(replay.find("--faces N"), std::string::npos);
+  EXPECT_NE(replay.find("--tuio HOST:PORT"), std::string::npos);
 }
 
 }  // namespace

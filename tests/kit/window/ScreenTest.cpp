@@ -93,4 +93,32 @@ TEST(Screen, ATransformOfOneFrameDoesNotCarryIntoTheNext) {
   EXPECT_EQ(frame.at(41, 41), grey);
 }
 
+TEST(Screen, BitmapTextIsWrittenInTheDrawingColourFromItsBaselineAtItsOwnSize) {
+  // Under the tracker's doubling, "88" at (100, 200) starts at window pixel
+  // (200, 400): two glyphs of at most 8 x 13 pixels, unscaled, side by side
+  // on that baseline (a glyph may reach a few rows below it).
+  DrawingApp app([] {
+    glScalef(2, 2, 1);
+    ofSetColor(255, 0, 0);
+    ofDrawBitmapString("88", 100, 200);
+    ofSetColor(255, 255, 255);
+  });
+  const RgbImage frame = GlTestWindow::shared().render(app);
+  const RgbImage::Rgb red{255, 0, 0};
+  int inFirst = 0, inSecond = 0, outside = 0;
+  for (int y = 0; y < frame.height; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      if (frame.at(x, y) != red) continue;
+      if (y < 387 || y > 403 || x < 200 || x >= 216) {
+        ++outside;
+      } else {
+        ++(x < 208 ? inFirst : inSecond);
+      }
+    }
+  }
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(inFirst, 10);
+  EXPECT_EQ(inFirst, inSecond) << "the same glyph twice, 8 pixels apart";
+}
+
 }  // namespace

@@ -1,0 +1,44 @@
+#include "PeopleReport.h"
+
+#include <limits>
+#include <utility>
+
+#include "ofxOscMessage.h"
+
+namespace {
+
+ofxOscMessage withId(const char* address, int32_t id) {
+  ofxOscMessage message;
+  message.assignAddress(address);
+  message.appendInt32Arg(id);
+  return message;
+}
+
+}  // namespace
+
+PeopleReport::PeopleReport(int32_t pictureWidth, int32_t pictureHeight)
+    : width_(pictureWidth), height_(pictureHeight) {}
+
+ofxOscGroup PeopleReport::next(const std::vector<PeopleTracker::Person>& people,
+                               const PeopleTracker::Step& step) {
+  frame_ = frame_ == std::numeric_limits<int32_t>::max() ? 1 : frame_ + 1;
+  ofxOscGroup bundle;
+  bundle.addMessage(withId("/faces/frame", frame_));
+
+  ofxOscMessage alive;
+  alive.assignAddress("/faces/alive");
+  for (const PeopleTracker::Person& person : people) alive.appendInt32Arg(person.id);
+  bundle.addMessage(std::move(alive));
+
+  for (const int32_t id : step.entered) bundle.addMessage(withId("/faces/enter", id));
+  for (const int32_t id : step.left) bundle.addMessage(withId("/faces/leave", id));
+
+  for (const PeopleTracker::Person& person : people) {
+    ofxOscMessage face = withId("/faces/face", person.id);
+    face.appendFloatArg(static_cast<float>(static_cast<double>(person.centre.x) / width_ - 0.5));
+    face.appendFloatArg(static_cast<float>(static_cast<double>(person.centre.y) / height_ - 0.5));
+    face.appendFloatArg(static_cast<float>(static_cast<double>(person.side) / width_));
+    bundle.addMessage(std::move(face));
+  }
+  return bundle;
+}

@@ -1,0 +1,387 @@
+// Several people as a user meets them: the real facetracker-replay, without
+// a window, on a scene pasted together from the face photographs (three
+// faces moving slowly, one leaving halfway and coming back when the
+// recording starts over), with --faces 3, --tuio and --send to ports of a
+// Node listener that decodes the people report with the `osc` package and
+// TUIO 1.1 with tuio-client's Tuio11Client (tuio/listen.mjs).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <map>
+#include <opencv2/imgproc.hpp>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Paths.h"
+#include "Process.h"
+#include "Scenes.h"
+#include "ofImage.h"
+#include "ofxCvHaarFinder.h"
+
+using namespace std::chrono_literals;
+using testsupport::Process;
+
+namespace {
+
+// ---- The scene ---------------------------------------------------------------
+
+// A triangle wave from 0 up to `amplitude` and back, one pixel a frame.
+int wave(int frame, int amplitude) {
+  const int phase = frame % (2 * amplitude);
+  return phase < amplitude ? phase : 2 * amplitude - phase;
+}
+
+// A face photograph cut out around its face, scaled, and pasted at a place
+// that changes from frame to frame.
+struct Pasted {
+  const char* name;
+  cv::Rect crop;
+  double scale;
+  cv::Rect face;  // the face in the photograph, as the fixtures' README gives it
+  cv::Point (*place)(int frame);
+  int lastFrame;  // shown in frames 0 to lastFrame
+
+  // Where the face's centre is in the scene, in pixels.
+  cv::Point2d centre(int frame) const {
+    const cv::Point at = place(frame);
+    return {at.x + (face.x + face.width / 2.0 - crop.x) * scale, at.y + (face.y + face.height / 2.0 - crop.y) * scale};
+  }
+};
+
+// 180 frames (6 s): the astronaut top left and Messi top right, moving to and
+// fro by 30 pixels for the whole recording; the basketball player at the
+// bottom, moving right a pixel a frame, gone after frame 89. Every motion of
+// the faces that stay has a period that divides 180, so they do not jump
+// when the replay starts over; the one that left comes back then, far
+// outside the gate of where it was last seen however many frames a busy
+// machine skips.
+constexpr int kFrames = 180;
+const Pasted kFaces[] = {
+    {"astronaut.png", {80, 16, 162, 162}, 0.5, {100, 36, 122, 122},
+     [](int f) { return cv::Point(10 + wave(f, 30), 8); }, kFrames - 1},
+    {"messi.png", {121, 56, 70, 70}, 1.3, {145, 74, 31, 31},
+     [](int f) { return cv::Point(220 - wave(f, 30), 8 + wave(f, 45) / 3); }, kFrames - 1},
+    {"basketball.png", {42, 33, 64, 64}, 1.5, {58, 49, 32, 32},
+     [](int f) { return cv::Point(90 + f, 140); }, 89},
+};
+constexpr int kLeaver = 2;
+
+std::vector<cv::Mat> makeScene() {
+  std::vector<cv::Mat> cutOut;
+  for (const Pasted& p : kFaces) {
+    cv::Mat part;
+    cv::resize(testsupport::fixture(p.name)(p.crop), part, cv::Size(), p.scale, p.scale, cv::INTER_AREA);
+    cutOut.push_back(part);
+  }
+  std::vector<cv::Mat> frames;
+  for (int f = 0; f < kFrames; ++f) {
+    cv::Mat frame(240, 320, CV_8UC3, cv::Scalar(128, 128, 128));
+    for (size_t i = 0; i < std::size(kFaces); ++i) {
+      if (f > kFaces[i].lastFrame) continue;
+      cutOut[i].copyTo(frame(cv::Rect(kFaces[i].place(f), cutOut[i].size())));
+    }
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
+// A face's centre stays in this box (fractions of the picture) while it
+// moves; a marker following it stays in it too.
+struct Region {
+  double left = 1, top = 1, right = 0, bottom = 0;
+  bool holds(double x, double y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+Region regionOf(const Pasted& p) {
+  // About a quarter of a face: more than a detection's wobble and a
+  // marker's lag, less than the distance between any two faces.
+  const double margin = 16;
+  Region r;
+  for (int f = 0; f <= p.lastFrame; ++f) {
+    const cv::Point2d c = p.centre(f);
+    r.left = std::min(r.left, (c.x - margin) / 320);
+    r.right = std::max(r.right, (c.x + margin) / 320);
+    r.top = std::min(r.top, (c.y - margin) / 240);
+    r.bottom = std::max(r.bottom, (c.y + margin) / 240);
+  }
+  return r;
+}
+
+// Which face's region holds (x, y), or -1.
+int faceAt(double x, double y) {
+  for (size_t i = 0; i < std::size(kFaces); ++i) {
+    if (regionOf(kFaces[i]).holds(x, y)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// ---- What the listener printed ----------------------------------------------
+
+struct TuioEvent {
+  std::string kind;  // "add", "update", "remove"
+  int id;
+  double x, y, w = 0, h = 0;
+};
+
+struct PeopleBundle {
+  int frame = 0;
+  std::vector<int> alive, entered, left;
+  struct Face {
+    int id;
+    double x, y, size;
+  };
+  std::vector<Face> faces;
+  std::vector<std::string> tagErrors;
+};
+
+struct Heard {
+  std::vector<TuioEvent> cursors, blobs;
+  std::vector<std::pair<std::string, int>> fseqs;  // profile, f
+  std::vector<PeopleBundle> bundles;
+};
+
+Heard parse(const std::string& output) {
+  Heard heard;
+  PeopleBundle pending;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string what;
+    words >> what;
+    if (what == "cursor" || what == "blob") {
+      TuioEvent e;
+      words >> e.kind >> e.id >> e.x >> e.y;
+      if (what == "blob") {
+        words >> e.w >> e.h;
+        heard.blobs.push_back(e);
+      } else {
+        heard.cursors.push_back(e);
+      }
+    } else if (what == "fseq") {
+      std::string profile;
+      int f = 0;
+      words >> profile >> f;
+      heard.fseqs.emplace_back(profile, f);
+    } else if (what == "people") {
+      std::string address, tags;
+      words >> address >> tags;
+      const auto expectTags = [&](const std::string& expected) {
+        if (tags != expected) pending.tagErrors.push_back(address + " " + tags);
+      };
+      std::vector<double> values;
+      for (double v; words >> v;) values.push_back(v);
+      if (address == "/faces/frame") {
+        expectTags("i");
+        pending.frame = values.empty() ? -1 : static_cast<int>(values[0]);
+      } else if (address == "/faces/alive") {
+        expectTags(values.empty() ? "-" : std::string(values.size(), 'i'));
+        for (const double v : values) pending.alive.push_back(static_cast<int>(v));
+      } else if (address == "/faces/enter" || address == "/faces/leave") {
+        expectTags("i");
+        (address == "/faces/enter" ? pending.entered : pending.left).push_back(static_cast<int>(values.at(0)));
+      } else if (address == "/faces/face") {
+        expectTags("ifff");
+        pending.faces.push_back({static_cast<int>(values.at(0)), values.at(1), values.at(2), values.at(3)});
+      } else {
+        pending.tagErrors.push_back("unexpected " + address);
+      }
+    } else if (what == "bundle") {
+      heard.bundles.push_back(pending);
+      pending = PeopleBundle();
+    }
+  }
+  return heard;
+}
+
+// The first event of `kind` for a face's region after position `from`.
+std::optional<size_t> firstIn(const std::vector<TuioEvent>& events, size_t from, const std::string& kind, int face) {
+  for (size_t i = from; i < events.size(); ++i) {
+    if (events[i].kind == kind && faceAt(events[i].x, events[i].y) == face) return i;
+  }
+  return std::nullopt;
+}
+
+// Done when the leaver's person was removed and a new one came back in its place.
+bool leaverCameBack(const Heard& heard) {
+  const auto gone = firstIn(heard.cursors, 0, "remove", kLeaver);
+  return gone && firstIn(heard.cursors, *gone, "add", kLeaver) && heard.bundles.size() > 10;
+}
+
+// ---- The test ------------------------------------------------------------------
+
+TEST(PeopleProgram, TheSceneIsWhatTheFinderSeesInEveryFrame) {
+  // What the rest relies on: in every frame the real finder sees only the
+  // pasted faces, each near its place, and none stays unseen for long.
+  const std::vector<cv::Mat> frames = makeScene();
+  ofxCvHaarFinder finder;
+  ASSERT_TRUE(finder.loadClassifier(testsupport::cascadePath()));
+  std::vector<int> missedInARow(std::size(kFaces), 0), longestMiss(std::size(kFaces), 0);
+  for (int f = 0; f < kFrames; ++f) {
+    ofImage image;
+    image.setFromPixels(frames[f].data, 320, 240, OF_IMAGE_COLOR, false);
+    finder.findHaarObjects(image);
+    std::vector<bool> seen(std::size(kFaces), false);
+    for (const ofxCvRegion& region : finder.foundRegions) {
+      const ofPoint c = region.boundingBox.getCenter();
+      const int face = faceAt(c.x / 320.0, c.y / 240.0);
+      ASSERT_GE(face, 0) << "frame " << f << ": a detection at " << c.x << ", " << c.y << " that is no pasted face";
+      ASSERT_LE(f, kFaces[face].lastFrame) << "frame " << f << ": " << kFaces[face].name << " seen after it left";
+      ASSERT_FALSE(seen[face]) << "frame " << f << ": " << kFaces[face].name << " seen twice";
+      seen[face] = true;
+    }
+    for (size_t i = 0; i < std::size(kFaces); ++i) {
+      if (f > kFaces[i].lastFrame) continue;
+      missedInARow[i] = seen[i] ? 0 : missedInARow[i] + 1;
+      longestMiss[i] = std::max(longestMiss[i], missedInARow[i]);
+    }
+  }
+  for (size_t i = 0; i < std::size(kFaces); ++i) {
+    // Far from the 15 draws after which a person leaves, and the frames
+    // before and after a miss confirm a face.
+    EXPECT_LE(longestMiss[i], 2) << kFaces[i].name;
+  }
+}
+
+TEST(PeopleProgram, EveryPersonComesAndGoesAsTheSceneSaysInTheReportAndInTuio) {
+  testsupport::ImageSequence recording("facetracker-people");
+  for (const cv::Mat& frame : makeScene()) recording.add(frame);
+
+  Process listener({NODE_PROGRAM, TUIO_LISTENER});
+  std::string ports;
+  ASSERT_TRUE(testsupport::eventually(
+      [&] {
+        const std::string out = listener.standardOutput();
+        if (out.find('\n') == std::string::npos) return false;
+        ports = out.substr(0, out.find('\n'));
+        return true;
+      },
+      60s))
+      << "the listener did not start: " << listener.standardError();
+  std::istringstream words(ports);
+  std::string word, tuioPort, peoplePort;
+  words >> word >> tuioPort >> peoplePort;
+  ASSERT_EQ(word, "ports") << ports;
+
+  // A wider gate than the default: on a busy machine the program may skip
+  // frames, and a face moves a pixel a frame.
+  Process tracker({"env", "-u", "DISPLAY", testsupport::programPath("facetracker-replay"), recording.pattern(),
+                   "--no-window", "--faces", "3", "--gate", "24", "--tuio", "127.0.0.1:" + tuioPort, "--send",
+                   "127.0.0.1:" + peoplePort},
+                  {{}, testsupport::buildDir()});
+  // Read until the leaver came back (about 7 s of the recording), reading
+  // the listener's whole output four times a second.
+  Heard heard;
+  const auto deadline = std::chrono::steady_clock::now() + 150s;
+  while (std::chrono::steady_clock::now() < deadline && tracker.isRunning() && listener.isRunning()) {
+    std::this_thread::sleep_for(250ms);
+    heard = parse(listener.standardOutput());
+    if (leaverCameBack(heard)) break;
+  }
+  tracker.signal(SIGTERM);
+  EXPECT_EQ(tracker.waitForExit(30s), 0);
+  EXPECT_EQ(tracker.standardError(), "");
+  // The listener prints what arrived before the program ended.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(listener.standardError(), "");
+  heard = parse(listener.standardOutput());
+  ASSERT_TRUE(leaverCameBack(heard)) << heard.cursors.size() << " cursor events, " << heard.bundles.size()
+                                     << " people bundles; the leaver was not removed and added again";
+
+  // TUIO, as Tuio11Client saw it. Each id belongs to one face for good.
+  std::map<int, int> faceOfId;
+  const auto belongs = [&](const TuioEvent& e, const char* profile) {
+    const int face = faceAt(e.x, e.y);
+    EXPECT_GE(face, 0) << profile << " " << e.kind << " " << e.id << " at " << e.x << ", " << e.y;
+    const auto [it, first] = faceOfId.emplace(e.id, face);
+    EXPECT_EQ(it->second, face) << profile << " id " << e.id << " moved to another face";
+  };
+  for (const TuioEvent& e : heard.cursors) belongs(e, "cursor");
+  for (const TuioEvent& e : heard.blobs) belongs(e, "blob");
+
+  // Added: 1, 2 and 3, one for each face; removed: the leaver's, once;
+  // then a new id, 4, for the leaver coming back; nothing else.
+  std::vector<std::string> story;
+  for (const TuioEvent& e : heard.cursors) {
+    if (e.kind != "update") story.push_back(e.kind + " " + std::to_string(e.id));
+  }
+  ASSERT_GE(story.size(), 5u);
+  std::set<int> firstThree;
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(story[i].rfind("add ", 0), 0u) << story[i];
+    firstThree.insert(faceOfId[std::stoi(story[i].substr(4))]);
+  }
+  EXPECT_EQ(firstThree, (std::set<int>{0, 1, 2})) << "one person for each face";
+  const int leaverId = [&] {
+    for (const auto& [id, face] : faceOfId)
+      if (face == kLeaver) return id;
+    return 0;
+  }();
+  EXPECT_EQ(std::vector<std::string>(story.begin(), story.begin() + 3),
+            (std::vector<std::string>{"add 1", "add 2", "add 3"}));
+  EXPECT_EQ(std::vector<std::string>(story.begin() + 3, story.begin() + 5),
+            (std::vector<std::string>{"remove " + std::to_string(leaverId), "add 4"}));
+  EXPECT_EQ(faceOfId[4], kLeaver);
+  EXPECT_EQ(story.size(), 5u) << "nobody else came or went";
+  EXPECT_GT(heard.cursors.size(), 60u) << "the people who stayed were updated as they moved";
+
+  // Blobs come and go with the cursors, as wide as high in picture pixels.
+  std::vector<std::string> blobStory;
+  for (const TuioEvent& e : heard.blobs) {
+    if (e.kind != "update") blobStory.push_back(e.kind + " " + std::to_string(e.id));
+    EXPECT_NEAR(e.h, e.w * 320 / 240, 1e-6) << "blob " << e.id;
+    EXPECT_GT(e.w, 0.05) << "blob " << e.id;
+  }
+  EXPECT_EQ(blobStory, story);
+
+  // fseq: the cursor and blob bundles of a draw share one, and it grows.
+  ASSERT_GE(heard.fseqs.size(), 2u);
+  int previous = 0;
+  for (size_t i = 0; i + 1 < heard.fseqs.size(); i += 2) {
+    EXPECT_EQ(heard.fseqs[i].first, "/tuio/2Dcur");
+    EXPECT_EQ(heard.fseqs[i + 1].first, "/tuio/2Dblb");
+    EXPECT_EQ(heard.fseqs[i + 1].second, heard.fseqs[i].second);
+    EXPECT_GT(heard.fseqs[i].second, previous) << "fseq " << i / 2;
+    previous = heard.fseqs[i].second;
+  }
+
+  // The people report, as the `osc` package decoded it: a bundle every
+  // draw, counted from 1; alive follows from enter and leave; a face for
+  // everyone alive, in the same face's region as in TUIO.
+  std::vector<std::string> reportStory;
+  std::vector<int> alive;
+  for (size_t b = 0; b < heard.bundles.size(); ++b) {
+    const PeopleBundle& bundle = heard.bundles[b];
+    SCOPED_TRACE("people bundle " + std::to_string(b + 1));
+    EXPECT_TRUE(bundle.tagErrors.empty()) << bundle.tagErrors.front();
+    EXPECT_EQ(bundle.frame, static_cast<int>(b) + 1);
+    for (const int id : bundle.left) {
+      alive.erase(std::remove(alive.begin(), alive.end(), id), alive.end());
+      reportStory.push_back("remove " + std::to_string(id));
+    }
+    for (const int id : bundle.entered) {
+      alive.push_back(id);
+      reportStory.push_back("add " + std::to_string(id));
+    }
+    std::sort(alive.begin(), alive.end());
+    ASSERT_EQ(bundle.alive, alive);
+    ASSERT_EQ(bundle.faces.size(), alive.size());
+    for (size_t i = 0; i < alive.size(); ++i) {
+      const PeopleBundle::Face& f = bundle.faces[i];
+      EXPECT_EQ(f.id, alive[i]);
+      EXPECT_EQ(faceAt(f.x + 0.5, f.y + 0.5), faceOfId[f.id]) << "id " << f.id << " at " << f.x << ", " << f.y;
+      EXPECT_GT(f.size, 0.1) << "id " << f.id;
+    }
+  }
+  // The report may have gone on for a draw or two after the listener's
+  // last TUIO line was read: it starts with TUIO's story.
+  ASSERT_GE(reportStory.size(), story.size());
+  EXPECT_EQ(std::vector<std::string>(reportStory.begin(), reportStory.begin() + story.size()), story);
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// The people report and the TUIO bundles as they leave the sender: byte for
+// byte on 127.0.0.1 for a small scene, and TUIO's velocities and
+// acceleration on an injected clock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "OscBytes.h"
+#include "PeopleReport.h"
+#include "TuioReport.h"
+#include "UdpReceiver.h"
+#include "ofxOscSender.h"
+
+using namespace std::chrono_literals;
+using osctest::Bytes;
+using osctest::hex;
+
+namespace {
+
+// OSC pieces, written out independently of the code under test.
+Bytes oscString(const std::string& s) {
+  Bytes b = s;
+  b.append(4 - s.size() % 4, '\0');
+  return b;
+}
+Bytes i32(int32_t v) { return osctest::bigEndian32(static_cast<uint32_t>(v)); }
+Bytes f32(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return osctest::bigEndian32(bits);
+}
+Bytes message(const std::string& address, const std::string& tags, const Bytes& arguments) {
+  return oscString(address) + oscString("," + tags) + arguments;
+}
+
+PeopleTracker::Person person(int32_t id, float x, float y, float side) {
+  PeopleTracker::Person p;
+  p.id = id;
+  p.centre = ofVec2f(x, y);
+  p.side = side;
+  return p;
+}
+
+class SentBundles : public testing::Test {
+ protected:
+  void SetUp() override { sender.openTarget("127.0.0.1", receiver.port()); }
+
+  Bytes sent(const ofxOscGroup& bundle) {
+    sender.transmitBundle(bundle);
+    auto datagram = receiver.receive(10s);
+    if (!datagram) {
+      ADD_FAILURE() << "no datagram arrived";
+      return {};
+    }
+    return osctest::fromVector(*datagram);
+  }
+
+  testsupport::UdpReceiver receiver;
+  ofxOscSender sender;
+};
+
+TEST_F(SentBundles, ThePeopleReportByteForByte) {
+  PeopleReport report(320, 240);
+  // Person 1 in the middle, person 3 who just came, person 2 just gone;
+  // x of 107 pixels is not a binary fraction of 320: rounded once from double.
+  const std::vector<PeopleTracker::Person> people{person(1, 160, 120, 80), person(3, 107, 60, 40)};
+  PeopleTracker::Step step;
+  step.entered = {3};
+  step.left = {2};
+  const Bytes first = sent(report.next(people, step));
+  const Bytes expectedFirst = osctest::bundleOf({
+      message("/faces/frame", "i", i32(1)),
+      message("/faces/alive", "ii", i32(1) + i32(3)),
+      message("/faces/enter", "i", i32(3)),
+      message("/faces/leave", "i", i32(2)),
+      message("/faces/face", "ifff", i32(1) + f32(0) + f32(0) + f32(0.25f)),
+      message("/faces/face", "ifff",
+              i32(3) + f32(static_cast<float>(107.0 / 320 - 0.5)) + f32(-0.25f) + f32(0.125f)),
+  });
+  EXPECT_EQ(hex(first), hex(expectedFirst));
+
+  // The next draw: nobody left, and the frame counts on.
+  const Bytes second = sent(report.next({}, {}));
+  const Bytes expectedSecond = osctest::bundleOf({
+      message("/faces/frame", "i", i32(2)),
+      message("/faces/alive", "", ""),
+  });
+  EXPECT_EQ(hex(second), hex(expectedSecond));
+}
+
+TEST_F(SentBundles, TuioCursorsAndBlobsByteForByte) {
+  TuioReport report("facetracker@test", 320, 240);
+  // Sides 60 and 120 are binary fractions of both 320 and 240.
+  const std::vector<PeopleTracker::Person> first{person(2, 160, 120, 60), person(5, 80, 60, 120)};
+  report.next(first, 10.0);
+  // 0.25 s later person 2 moved by (60, -60) pixels: (0.1875, -0.25) of the
+  // picture, a velocity of (0.75, -1) per second, speed 1.25 from 0.
+  const std::vector<PeopleTracker::Person> second{person(2, 220, 60, 60), person(5, 80, 60, 120)};
+  const TuioReport::Bundles bundles = report.next(second, 10.25);
+
+  const Bytes source = oscString("source") + oscString("facetracker@test");
+  const Bytes alive = oscString("alive") + i32(2) + i32(5);
+  const Bytes fseq = oscString("fseq") + i32(2);
+  EXPECT_EQ(hex(sent(bundles.cursors)),
+            hex(osctest::bundleOf({
+                message("/tuio/2Dcur", "ss", source),
+                message("/tuio/2Dcur", "sii", alive),
+                message("/tuio/2Dcur", "sifffff",
+                        oscString("set") + i32(2) + f32(0.6875f) + f32(0.25f) + f32(0.75f) + f32(-1) + f32(5)),
+                message("/tuio/2Dcur", "sifffff",
+                        oscString("set") + i32(5) + f32(0.25f) + f32(0.25f) + f32(0) + f32(0) + f32(0)),
+                message("/tuio/2Dcur", "si", fseq),
+            })));
+  // w, h: 60 of 320 and of 240; area w * h.
+  EXPECT_EQ(hex(sent(bundles.blobs)),
+            hex(osctest::bundleOf({
+                message("/tuio/2Dblb", "ss", source),
+                message("/tuio/2Dblb", "sii", alive),
+                message("/tuio/2Dblb", "sifffffffffff",
+                        oscString("set") + i32(2) + f32(0.6875f) + f32(0.25f) + f32(0) + f32(0.1875f) +
+                            f32(0.25f) + f32(0.046875f) + f32(0.75f) + f32(-1) + f32(0) + f32(5) + f32(0)),
+                message("/tuio/2Dblb", "sifffffffffff",
+                        oscString("set") + i32(5) + f32(0.25f) + f32(0.25f) + f32(0) + f32(0.375f) + f32(0.5f) +
+                            f32(0.1875f) + f32(0) + f32(0) + f32(0) + f32(0) + f32(0)),
+                message("/tuio/2Dblb", "si", fseq),
+            })));
+}
+
+TEST(TuioReport, NobodyIsAnEmptyAliveBetweenSourceAndFseq) {
+  TuioReport report("facetracker@test", 320, 240);
+  const TuioReport::Bundles bundles = report.next({}, 0);
+  for (const ofxOscGroup* bundle : {&bundles.cursors, &bundles.blobs}) {
+    ASSERT_EQ(bundle->getMessageCount(), 3);
+    EXPECT_EQ(bundle->getMessageAt(0).getArgAsString(0), "source");
+    EXPECT_EQ(bundle->getMessageAt(1).getArgAsString(0), "alive");
+    EXPECT_EQ(bundle->getMessageAt(1).getArgCount(), 1);
+    EXPECT_EQ(bundle->getMessageAt(2).getArgAsString(0), "fseq");
+    EXPECT_EQ(bundle->getMessageAt(2).getArgAsInt32(1), 1);
+  }
+}
+
+TEST(TuioReport, VelocityAndAccelerationFromTheLastTwoDraws) {
+  // One person; each draw: the time, the marker's centre (pixels), and the
+  // velocity (fractions of the picture per second) and motion acceleration
+  // (change of speed per second) expected in both profiles. All binary
+  // fractions: exact.
+  const struct {
+    double seconds;
+    float x, y;
+    float vx, vy, m;
+  } draws[] = {
+      {100.0, 160, 120, 0, 0, 0},        // first draw: at rest
+      {100.5, 160, 120, 0, 0, 0},        // still
+      {100.75, 220, 60, 0.75f, -1, 5},   // (0.1875, -0.25) in 0.25 s: speed 1.25
+      {101.25, 250, 60, 0.1875f, 0, -2.125f},  // (0.09375, 0) in 0.5 s: speed 0.1875
+      {101.25, 250, 60, 0.1875f, 0, 0},  // the clock did not advance: as before, no acceleration
+      {101.5, 250, 75, 0, 0.25f, 0.25f},  // (0, 0.0625) in 0.25 s
+      {102.0, 250, 75, 0, 0, -0.5f},     // stopped
+  };
+  TuioReport report("facetracker@test", 320, 240);
+  int32_t fseq = 0;
+  for (const auto& d : draws) {
+    SCOPED_TRACE("at " + std::to_string(d.seconds) + " s");
+    const TuioReport::Bundles bundles = report.next({person(7, d.x, d.y, 60)}, d.seconds);
+    ++fseq;
+    const ofxOscMessage& cursor = bundles.cursors.getMessageAt(2);
+    const ofxOscMessage& blob = bundles.blobs.getMessageAt(2);
+    ASSERT_EQ(cursor.getArgAsString(0), "set");
+    ASSERT_EQ(blob.getArgAsString(0), "set");
+    EXPECT_EQ(cursor.getArgAsInt32(1), 7);
+    EXPECT_EQ(cursor.getArgAsFloat(2), static_cast<float>(d.x / 320.0));
+    EXPECT_EQ(cursor.getArgAsFloat(3), static_cast<float>(d.y / 240.0));
+    EXPECT_EQ(cursor.getArgAsFloat(4), d.vx);
+    EXPECT_EQ(cursor.getArgAsFloat(5), d.vy);
+    EXPECT_EQ(cursor.getArgAsFloat(6), d.m);
+    EXPECT_EQ(blob.getArgAsFloat(8), d.vx);
+    EXPECT_EQ(blob.getArgAsFloat(9), d.vy);
+    EXPECT_EQ(blob.getArgAsFloat(11), d.m);
+    EXPECT_EQ(bundles.cursors.getMessageAt(3).getArgAsInt32(1), fseq);
+    EXPECT_EQ(bundles.blobs.getMessageAt(3).getArgAsInt32(1), fseq);
+  }
+}
+
+TEST(TuioReport, APersonWhoCameBackUnderANewIdStartsAtRest) {
+  TuioReport report("facetracker@test", 320, 240);
+  report.next({person(1, 100, 100, 60)}, 1.0);
+  // Id 1 left and id 2 came far away: 2 has no previous draw.
+  const TuioReport::Bundles bundles = report.next({person(2, 300, 200, 60)}, 1.5);
+  const ofxOscMessage& cursor = bundles.cursors.getMessageAt(2);
+  EXPECT_EQ(cursor.getArgAsInt32(1), 2);
+  EXPECT_EQ(cursor.getArgAsFloat(4), 0.0f);
+  EXPECT_EQ(cursor.getArgAsFloat(5), 0.0f);
+  EXPECT_EQ(cursor.getArgAsFloat(6), 0.0f);
+}
+
+}  // namespace
