@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <opencv2/core/mat.hpp>
+#include <optional>
+#include <string>
+
+#include "FaceLandmarks.h"
+#include "ofRectangle.h"
+
+// Fits the 68 facial landmarks (FaceLandmarks.h) inside a face's box with
+// dlib's shape predictor, loaded from a model file such as the one Debian's
+// libdlib-data installs. dlib stays inside this class: including this header
+// does not bring in dlib's.
+//
+// Loading reads the whole file (100 MB for dlib's 68-point model, most of a
+// second) once through to check it (ShapeModelCheck.h) and once more into
+// dlib, streaming both times: the memory it keeps is the model's own (about
+// 75 MB), with no copy of the file beside it. Nothing is printed and nothing
+// is thrown: a file that cannot be used comes back as a reason.
+//
+// A loaded fitter does not change; fit may be called from several threads.
+class LandmarkFitter {
+ public:
+  // Where Debian's libdlib-data installs dlib's 68-point model.
+  static constexpr const char* kDebianModelPath = "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
+
+  // Either a fitter or, when the file cannot be used, one line saying why
+  // that names the file: "landmark model '<path>': no such file" (or "is a
+  // directory", "is empty", "the file ends at byte N, inside a leaf
+  // (truncated?)", "is not a dlib shape predictor: ...", "has 5 points, not
+  // 68", ...).
+  struct Loaded {
+    std::unique_ptr<LandmarkFitter> fitter;
+    std::string error;
+  };
+  static Loaded load(const std::string& modelPath);
+
+  ~LandmarkFitter();
+  LandmarkFitter(const LandmarkFitter&) = delete;
+  LandmarkFitter& operator=(const LandmarkFitter&) = delete;
+
+  // The landmarks of the face inside `box` on `gray`: an 8-bit single-channel
+  // picture (the camera picture turned RGB to gray) and the detector's
+  // rectangle on it, in its pixels. The box is rounded to whole pixels, its
+  // right and bottom edges exclusive (dlib's rectangle (x, y, x + width - 1,
+  // y + height - 1)). The points are whole pixels, as dlib gives them; parts
+  // of the face outside the picture are guessed from what is inside.
+  // Nothing when `gray` is empty or not 8-bit gray, or when the box is under
+  // a pixel wide or high, clear of the picture, or not finite (or any of its
+  // numbers over a million).
+  std::optional<FaceLandmarks> fit(const cv::Mat& gray, const ofRectangle& box) const;
+
+ private:
+  struct Model;
+  explicit LandmarkFitter(std::unique_ptr<Model> model);
+
+  const std::unique_ptr<const Model> model_;
+};
