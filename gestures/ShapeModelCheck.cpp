@@ -1,5 +1,7 @@
 #include "ShapeModelCheck.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <exception>
@@ -22,6 +24,19 @@ struct Rejected {
   std::string reason;
 };
 
+// Whether mantissa * 2^exponent is at most kMaxMagnitude in magnitude,
+// without working it out for most numbers: a model holds millions.
+bool withinMagnitude(std::int64_t mantissa, std::int64_t exponent) {
+  if (exponent >= static_cast<std::int64_t>(kSpecialExponent)) return false;  // infinite or NaN
+  if (mantissa == 0) return true;
+  const std::uint64_t magnitude = static_cast<std::uint64_t>(mantissa < 0 ? -mantissa : mantissa);
+  const int bits = 64 - __builtin_clzll(magnitude);
+  // magnitude * 2^exponent lies in [2^(bits - 1 + exponent), 2^(bits + exponent)).
+  if (bits + exponent <= 9) return true;    // below 512
+  if (bits - 1 + exponent >= 10) return false;  // 1024 or more
+  return std::fabs(std::ldexp(static_cast<double>(magnitude), static_cast<int>(exponent))) <= kMaxMagnitude;
+}
+
 // Reads dlib's serialized numbers from a stream buffer, counting the bytes.
 class Reader {
  public:
@@ -43,7 +58,14 @@ class Reader {
       reject("byte " + std::to_string(at) + " does not start " + what);
     }
     std::uint64_t magnitude = 0;
-    for (unsigned i = 0; i < count; ++i) magnitude |= std::uint64_t{readByte(what)} << (8 * i);
+    if (end_ - next_ >= static_cast<std::ptrdiff_t>(count)) {
+      // The usual case, all in the chunk at hand.
+      for (unsigned i = 0; i < count; ++i) magnitude |= std::uint64_t{static_cast<unsigned char>(next_[i])} << (8 * i);
+      next_ += count;
+      offset_ += count;
+    } else {
+      for (unsigned i = 0; i < count; ++i) magnitude |= std::uint64_t{readByte(what)} << (8 * i);
+    }
     if (magnitude > maxMagnitude) reject(std::string(what) + " at byte " + std::to_string(at) + " is out of range");
     return magnitude;
   }
@@ -62,19 +84,14 @@ class Reader {
   }
 
   // dlib's float: a 64-bit mantissa and a 16-bit exponent, as integers.
-  double readNumber(const char* what) {
+  void readNumber(const char* what) {
     const std::uint64_t at = offset_;
     const std::int64_t mantissa = readSigned(8, what);
     const std::int64_t exponent = readSigned(2, what);
-    const double value =
-        exponent >= static_cast<std::int64_t>(kSpecialExponent)
-            ? std::numeric_limits<double>::infinity()
-            : std::ldexp(static_cast<double>(mantissa), static_cast<int>(exponent));
-    if (!(std::fabs(value) <= kMaxMagnitude)) {
+    if (!withinMagnitude(mantissa, exponent)) {
       reject(std::string(what) + " at byte " + std::to_string(at) + " is not a number of at most " +
              std::to_string(static_cast<int>(kMaxMagnitude)) + " in magnitude");
     }
-    return value;
   }
 
   // A count of elements that each take at least `minBytes`.
@@ -106,18 +123,26 @@ class Reader {
 
  private:
   unsigned readByte(const char* what) {
-    if (offset_ >= size_) reject("the file ends at byte " + std::to_string(size_) + ", inside " + what);
-    const int c = buffer_.sbumpc();
-    if (c == std::char_traits<char>::eof()) {
-      reject("the file ends at byte " + std::to_string(offset_) + ", inside " + what);
-    }
+    if (next_ == end_) refill(what);
     ++offset_;
-    return static_cast<unsigned>(c);
+    return static_cast<unsigned char>(*next_++);
+  }
+
+  // Reads in chunks: a model is about 20 million numbers.
+  void refill(const char* what) {
+    const std::uint64_t wanted = std::min<std::uint64_t>(chunk_.size(), size_ - offset_);
+    const std::streamsize got = wanted == 0 ? 0 : buffer_.sgetn(chunk_.data(), static_cast<std::streamsize>(wanted));
+    if (got <= 0) reject("the file ends at byte " + std::to_string(offset_) + ", inside " + what);
+    next_ = chunk_.data();
+    end_ = next_ + got;
   }
 
   std::streambuf& buffer_;
   const std::uint64_t size_;
   std::uint64_t offset_ = 0;
+  std::array<char, 1 << 16> chunk_;
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
 };
 
 // The smallest encodings: an integer is 2 bytes, a number 4.
