@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "CommandLine.h"
+#include "LandmarkModel.h"
 #include "ofVideoFileSource.h"
 #include "runTracker.h"
 #include "testApp.h"
@@ -20,5 +21,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  runTracker(new testApp(call.options, std::move(source)));
+  std::unique_ptr<const LandmarkFitter> fitter;
+  if (call.options.gestures) {
+    fitter = loadLandmarkModel(programName(Program::replay), call.options);
+    if (!fitter) return 2;
+  }
+  runTracker(new testApp(call.options, std::move(source), nullptr, std::move(fitter)));
 }

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <cstdio>
+#include <opencv2/imgproc.hpp>
 #include <exception>
 #include <string>
 #include <utility>
@@ -27,8 +28,11 @@ ofxOscMessage messageWith(const char* address, float value) {
 }  // namespace
 
 testApp::testApp(const TrackerOptions& options, std::unique_ptr<ofFrameSource> frames,
-                 std::unique_ptr<FaceDetector> detector)
-    : options_(options), detector_(std::move(detector)), pendingFrames_(std::move(frames)) {}
+                 std::unique_ptr<FaceDetector> detector, std::unique_ptr<const LandmarkFitter> fitter)
+    : options_(options),
+      detector_(std::move(detector)),
+      pendingFrames_(std::move(frames)),
+      fitter_(std::move(fitter)) {}
 
 void testApp::setup() {
   ofSetFrameRate(30);
@@ -100,14 +104,35 @@ void testApp::takeNewFrame() {
   frameImage_.setFromPixels(grabber_.getPixels(), camWidth, camHeight, OF_IMAGE_COLOR, true);
   faces_ = detector_->detect(frameImage_);
   if (!detector_->lastError().empty()) ofLog(OF_LOG_ERROR, "%s", detector_->lastError().c_str());
+  // The gesture report describes the newest frame: nothing until its face
+  // is accepted and fitted.
+  frameToFit_ = options_.gestures;
+  fitted_.reset();
 }
 
 void testApp::draw() {
   const FaceTracker::Step step = tracker_.step(faces_);
+  // Once per camera frame, on the first draw that accepts its face.
+  if (frameToFit_ && step.accepted) fitFollowedFace(step);
   if (!options_.noWindow) drawPictureAndFaces(step);
   // The report carries the marker as it is drawn in this frame.
   sendReport();
-  if (!options_.noWindow) drawMarker();
+  if (!options_.noWindow) {
+    drawMarker();
+    drawLandmarks();
+  }
+}
+
+void testApp::fitFollowedFace(const FaceTracker::Step& step) {
+  frameToFit_ = false;
+  if (!fitter_) return;
+  // The pixels are only read.
+  const cv::Mat rgb(camHeight, camWidth, CV_8UC3, const_cast<unsigned char*>(frameImage_.getPixels()));
+  cv::cvtColor(rgb, gray_, cv::COLOR_RGB2GRAY);
+  const std::optional<FaceLandmarks> points = fitter_->fit(gray_, faces_[step.chosen]);
+  if (!points) return;
+  const std::optional<FaceReading> reading = readFace(*points, camWidth, camHeight);
+  if (reading) fitted_ = FittedFace{*points, *reading};
 }
 
 void testApp::drawPictureAndFaces(const FaceTracker::Step& step) const {
@@ -139,11 +164,25 @@ void testApp::sendReport() {
     found.appendInt32Arg(tracker_.isFound() ? 1 : 0);
     sendToAll(found);
   }
+  if (options_.gestures) {
+    const ofxOscGroup gestures = gestureReport(fitted_, options_.rawLandmarks);
+    for (ofxOscSender& sender : reportSenders_) sender.transmitBundle(gestures);
+  }
 }
 
 void testApp::sendToAll(const ofxOscMessage& message) {
   // Each destination gets its own datagram, in report order.
   for (ofxOscSender& sender : reportSenders_) sender.transmitMessage(message);
+}
+
+void testApp::drawLandmarks() const {
+  if (!fitted_) return;
+  // On top of everything, 3 window pixels square; the colour left white.
+  ofFill();
+  ofSetColor(255, 210, 0);
+  for (const ofVec2f& p : fitted_->landmarks) ofRect(p.x - 0.75f, p.y - 0.75f, 1.5f, 1.5f);
+  ofNoFill();
+  ofSetColor(255, 255, 255);
 }
 
 void testApp::drawMarker() const {

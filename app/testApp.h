@@ -4,8 +4,13 @@
 #include <memory>
 #include <vector>
 
+#include <opencv2/core/mat.hpp>
+#include <optional>
+
 #include "FaceDetector.h"
 #include "FaceTracker.h"
+#include "GestureReport.h"
+#include "LandmarkFitter.h"
 #include "TrackerOptions.h"
 #include "ofBaseApp.h"
 #include "ofFrameSource.h"
@@ -26,6 +31,13 @@
 // options.noWindow the hooks track and report the same but call no GL at
 // all: there is no context.
 //
+// With options.gestures, every new camera frame on which the tracker accepts
+// the followed face has the 68 landmarks fitted inside that face's box (once,
+// on the first draw that accepts it), and every draw sends the gesture
+// report (GestureReport.h) of the newest frame after the face report, to
+// every destination: /found 0 alone while the newest frame has no fitted
+// face. The window draws the points on the face, over everything else.
+//
 // Positions and sizes are camera pixels of the 320 x 240 picture, origin
 // top-left, y down. Everything is set up through the constructor; the
 // accessors let a host (or a test) read what the hooks did. What goes wrong
@@ -39,9 +51,13 @@ class testApp : public ofBaseApp {
 
   // `frames` replaces the camera the options name (a recording, a test's
   // script); `detector` replaces the Haar cascade. Null: the program's own.
+  // `fitter` fits the landmarks for options.gestures (the programs load it
+  // at start, LandmarkModel.h); without one every gesture report is
+  // /found 0.
   explicit testApp(const TrackerOptions& options = TrackerOptions(),
                    std::unique_ptr<ofFrameSource> frames = nullptr,
-                   std::unique_ptr<FaceDetector> detector = nullptr);
+                   std::unique_ptr<FaceDetector> detector = nullptr,
+                   std::unique_ptr<const LandmarkFitter> fitter = nullptr);
 
   void setup() override;
   void update() override;
@@ -53,6 +69,9 @@ class testApp : public ofBaseApp {
   // The faces of the newest camera frame that was searched.
   const std::vector<ofRectangle>& faces() const { return faces_; }
   const ofVideoGrabber& grabber() const { return grabber_; }
+  // With options.gestures: the followed face's landmarks and reading on the
+  // newest camera frame, if it had one.
+  const std::optional<FittedFace>& fittedFace() const { return fitted_; }
 
  private:
   void openCamera();
@@ -61,8 +80,10 @@ class testApp : public ofBaseApp {
   void takeNewFrame();
   // Draw steps, in the order draw() takes them.
   void drawPictureAndFaces(const FaceTracker::Step& step) const;
+  void fitFollowedFace(const FaceTracker::Step& step);
   void sendReport();
   void sendToAll(const ofxOscMessage& message);
+  void drawLandmarks() const;
   void drawMarker() const;
 
   const TrackerOptions options_;
@@ -78,6 +99,12 @@ class testApp : public ofBaseApp {
   // without a camera: then the picture's area shows the drawing colour).
   ofTexture picture_;
   bool cameraStopReported_ = false;
+  const std::unique_ptr<const LandmarkFitter> fitter_;
+  // The newest frame has not been fitted yet (with options.gestures).
+  bool frameToFit_ = false;
+  // The frame in gray, the fitter's input.
+  cv::Mat gray_;
+  std::optional<FittedFace> fitted_;
   // One sender per destination of the options, in that order (closed where
   // it could not be opened); declared last so that they close first.
   std::vector<ofxOscSender> reportSenders_;

@@ -68,14 +68,14 @@ const std::vector<std::unique_ptr<Frame>>& frames() {
 }
 
 const LandmarkFitter& fitter() {
-  static const LandmarkFitter::Loaded loaded = LandmarkFitter::load(LandmarkFitter::kDebianModelPath);
+  static const LandmarkFitter::Loaded loaded = LandmarkFitter::load(kDebianLandmarkModel);
   if (!loaded.fitter) throw std::runtime_error(loaded.error);
   return *loaded.fitter;
 }
 
 dlib::shape_predictor bareLoad() {
   dlib::shape_predictor predictor;
-  std::ifstream in(LandmarkFitter::kDebianModelPath, std::ios::binary);
+  std::ifstream in(kDebianLandmarkModel, std::ios::binary);
   dlib::deserialize(predictor, in);
   return predictor;
 }
@@ -139,7 +139,7 @@ void printLoadMemory(Load load) {
 }
 
 std::unique_ptr<LandmarkFitter> projectLoad() {
-  LandmarkFitter::Loaded loaded = LandmarkFitter::load(LandmarkFitter::kDebianModelPath);
+  LandmarkFitter::Loaded loaded = LandmarkFitter::load(kDebianLandmarkModel);
   if (!loaded.fitter) throw std::runtime_error(loaded.error);
   return std::move(loaded.fitter);
 }

@@ -5,26 +5,24 @@
 #include <optional>
 #include <string>
 
+#include "DebianLandmarkModel.h"
 #include "FaceLandmarks.h"
 #include "ofRectangle.h"
 
 // Fits the 68 facial landmarks (FaceLandmarks.h) inside a face's box with
 // dlib's shape predictor, loaded from a model file such as the one Debian's
-// libdlib-data installs. dlib stays inside this class: including this header
-// does not bring in dlib's.
+// libdlib-data installs (kDebianLandmarkModel). dlib stays inside this
+// class: including this header does not bring in dlib's.
 //
-// Loading reads the whole file (100 MB for dlib's 68-point model, most of a
-// second) once through to check it (ShapeModelCheck.h) and once more into
-// dlib, streaming both times: the memory it keeps is the model's own (about
-// 75 MB), with no copy of the file beside it. Nothing is printed and nothing
+// Loading reads the whole file (100 MB for dlib's 68-point model, a second
+// or more) once through to check it (ShapeModelCheck.h) and once more into
+// dlib, streaming both times: the memory it keeps and peaks at is the
+// model's own (70 MB), with no copy of the file beside it. Nothing is printed and nothing
 // is thrown: a file that cannot be used comes back as a reason.
 //
 // A loaded fitter does not change; fit may be called from several threads.
 class LandmarkFitter {
  public:
-  // Where Debian's libdlib-data installs dlib's 68-point model.
-  static constexpr const char* kDebianModelPath = "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
-
   // Either a fitter or, when the file cannot be used, one line saying why
   // that names the file: "landmark model '<path>': no such file" (or "is a
   // directory", "is empty", "the file ends at byte N, inside a leaf

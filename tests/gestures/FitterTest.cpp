@@ -25,7 +25,7 @@ namespace {
 const double kPi = std::acos(-1.0);
 
 const LandmarkFitter& fitter() {
-  static const LandmarkFitter::Loaded loaded = LandmarkFitter::load(LandmarkFitter::kDebianModelPath);
+  static const LandmarkFitter::Loaded loaded = LandmarkFitter::load(kDebianLandmarkModel);
   if (!loaded.fitter) throw std::runtime_error(loaded.error);
   return *loaded.fitter;
 }
@@ -51,7 +51,7 @@ cv::Mat grayOf(const cv::Mat& rgb) {
 std::vector<ofVec2f> bareDlibFit(const cv::Mat& gray, const cv::Rect& box) {
   static const dlib::shape_predictor predictor = [] {
     dlib::shape_predictor p;
-    std::ifstream in(LandmarkFitter::kDebianModelPath, std::ios::binary);
+    std::ifstream in(kDebianLandmarkModel, std::ios::binary);
     dlib::deserialize(p, in);
     return p;
   }();

@@ -71,14 +71,14 @@ ModelParts smallModel(std::size_t parts = 68) {
 }
 
 std::string realModelBytes(std::size_t count) {
-  std::ifstream in(LandmarkFitter::kDebianModelPath, std::ios::binary);
+  std::ifstream in(kDebianLandmarkModel, std::ios::binary);
   std::string bytes(count, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(count));
   if (in.gcount() != static_cast<std::streamsize>(count)) throw std::runtime_error("short model");
   return bytes;
 }
 
-std::uintmax_t realModelSize() { return fs::file_size(LandmarkFitter::kDebianModelPath); }
+std::uintmax_t realModelSize() { return fs::file_size(kDebianLandmarkModel); }
 
 std::string randomBytes(std::size_t count) {
   std::mt19937 random(18);
