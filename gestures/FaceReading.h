@@ -12,7 +12,7 @@ struct FacePose {
   ofVec2f position;
   // The face's size against the reference face: 1 for a face with its eye
   // centres kReferenceEyeDistance camera pixels apart looking into the
-  // camera (about 45 cm from a webcam with a 60-degree field of view), 2 for
+  // camera (about 42 cm from a webcam with a 60-degree field of view), 2 for
   // one twice as near. Turning the head does not change it.
   float scale = 0;
   // Radians; 0, 0, 0 looking into the camera. Pitch above 0 looking up, yaw
