@@ -40,8 +40,12 @@ tracker on a recorded video or picture.]])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 # The package's dependencies are the libraries the binaries link, as
-# dpkg-shlibdeps finds them (dpkg-dev).
+# dpkg-shlibdeps finds them (dpkg-dev). dlib's shape predictor is built in
+# from its headers (cmake/Dependencies.cmake): the binaries need BLAS and
+# LAPACK, not libdlib19.1, which would pull in libdlib-data. Its 100 MB
+# landmark model is for --gestures alone: recommended, not required.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libdlib-data)
 set(CPACK_STRIP_FILES ON)
 # The programs look for their data where they were configured to be
 # installed: the package installs there too.

@@ -71,9 +71,14 @@ expected:
 $expected"
 # Dependencies computed from the binaries.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libglut3.12 libopencv-objdetect406 liboscpack1; do
+for library in libc6 libglut3.12 libopencv-objdetect406 liboscpack1 libblas3 liblapack3; do
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
+# The landmark model (100 MB) only for --gestures: recommended, and no
+# dependency pulls it in (libdlib19.1 would).
+[[ $depends != *dlib* ]] || fail "Depends names dlib: $depends"
+[[ $(dpkg-deb -f "$deb" Recommends) == libdlib-data ]] ||
+  fail "Recommends is '$(dpkg-deb -f "$deb" Recommends)', expected libdlib-data"
 
 # --- Install --------------------------------------------------------------------
 installed=yes
