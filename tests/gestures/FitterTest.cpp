@@ -10,6 +10,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -88,6 +89,8 @@ struct Plumbing {
   const char* photo;
   cv::Rect box;
 };
+
+void PrintTo(const Plumbing& p, std::ostream* out) { *out << p.name; }
 
 class SameAsBareDlib : public testing::TestWithParam<Plumbing> {};
 
@@ -215,6 +218,8 @@ struct Face {
   const char* photo;
   ofPoint centre;  // of the detector's rectangle in the upright picture
 };
+void PrintTo(const Face& f, std::ostream* out) { *out << f.photo; }
+
 const Face kAstronaut{"astronaut.png", {161, 97}};
 const Face kBasketball{"basketball.png", {74, 65}};
 

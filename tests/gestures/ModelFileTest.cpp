@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <opencv2/core.hpp>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -118,6 +119,8 @@ struct BadFile {
   std::function<std::string(const ModelFile&)> make;
   const char* reason;
 };
+
+void PrintTo(const BadFile& f, std::ostream* out) { *out << f.name; }
 
 class BadModelFile : public ModelFile, public testing::WithParamInterface<BadFile> {};
 
