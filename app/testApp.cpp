@@ -128,8 +128,9 @@ void testApp::fitFollowedFace(const FaceTracker::Step& step) {
   if (!fitter_) return;
   // The pixels are only read.
   const cv::Mat rgb(camHeight, camWidth, CV_8UC3, const_cast<unsigned char*>(frameImage_.getPixels()));
-  cv::cvtColor(rgb, gray_, cv::COLOR_RGB2GRAY);
-  const std::optional<FaceLandmarks> points = fitter_->fit(gray_, faces_[step.chosen]);
+  cv::Mat gray;
+  cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
+  const std::optional<FaceLandmarks> points = fitter_->fit(gray, faces_[step.chosen]);
   if (!points) return;
   const std::optional<FaceReading> reading = readFace(*points, camWidth, camHeight);
   if (reading) fitted_ = FittedFace{*points, *reading};

@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include <opencv2/core/mat.hpp>
 #include <optional>
 
 #include "FaceDetector.h"
@@ -102,8 +101,6 @@ class testApp : public ofBaseApp {
   const std::unique_ptr<const LandmarkFitter> fitter_;
   // The newest frame has not been fitted yet (with options.gestures).
   bool frameToFit_ = false;
-  // The frame in gray, the fitter's input.
-  cv::Mat gray_;
   std::optional<FittedFace> fitted_;
   // One sender per destination of the options, in that order (closed where
   // it could not be opened); declared last so that they close first.

@@ -13,7 +13,8 @@ struct FacePose {
   // The face's size against the reference face: 1 for a face with its eye
   // centres kReferenceEyeDistance camera pixels apart looking into the
   // camera (about 42 cm from a webcam with a 60-degree field of view), 2 for
-  // one twice as near. Turning the head does not change it.
+  // one twice as near. Turning the head changes it little: the head model
+  // fitted for pitch and yaw (below) corrects the foreshortening.
   float scale = 0;
   // Radians; 0, 0, 0 looking into the camera. Pitch above 0 looking up, yaw
   // above 0 turned toward the person's own left (the picture's right in an

@@ -9,6 +9,7 @@
 #include <dlib/opencv/cv_image.h>
 #include <exception>
 #include <fstream>
+#include <opencv2/core/mat.hpp>
 
 #include "ShapeModelCheck.h"
 

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <memory>
-#include <opencv2/core/mat.hpp>
 #include <optional>
 #include <string>
 
 #include "DebianLandmarkModel.h"
 #include "FaceLandmarks.h"
 #include "ofRectangle.h"
+
+// OpenCV's picture type, declared only: including this header costs what
+// its own declarations cost.
+namespace cv {
+class Mat;
+}
 
 // Fits the 68 facial landmarks (FaceLandmarks.h) inside a face's box with
 // dlib's shape predictor, loaded from a model file such as the one Debian's
