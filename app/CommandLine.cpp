@@ -234,6 +234,29 @@ const OptionSpec kOptions[] = {
        return std::string();
      },
      noDefault},
+    {"--gestures", nullptr,
+     "fit 68 landmarks on the followed face and send, after each report, a bundle of what the "
+     "face does: /found, /pose/... and /gesture/... (loads the landmark model at start, a second or more)",
+     true,
+     [](Invocation& call, const std::string&) {
+       call.options.gestures = true;
+       return std::string();
+     },
+     noDefault},
+    {"--landmarks", nullptr, "with --gestures: add /raw, the 68 points in camera pixels, to that bundle", true,
+     [](Invocation& call, const std::string&) {
+       call.options.rawLandmarks = true;
+       return std::string();
+     },
+     noDefault},
+    {"--landmark-model", "FILE", "with --gestures: dlib's 68-point shape predictor to fit with", true,
+     [](Invocation& call, const std::string& value) {
+       if (value.empty()) return std::string("not a file name");
+       call.options.landmarkModel = value;
+       call.landmarkModelGiven = true;
+       return std::string();
+     },
+     [](const TrackerOptions& d) { return d.landmarkModel; }},
     {"--help", nullptr, "print this help and exit", true,
      [](Invocation& call, const std::string&) {
        call.action = Invocation::Action::help;
@@ -336,6 +359,11 @@ Invocation parseCommandLine(Program program, const std::vector<std::string>& arg
     if (!wrong.empty()) return failed(program, name + " " + inQuotes(value) + ": " + wrong);
     if (call.action == Invocation::Action::help || call.action == Invocation::Action::version) return call;
   }
+  // Said rather than ignored: they change nothing without the gesture report.
+  if (!call.options.gestures && call.action == Invocation::Action::run) {
+    if (call.options.rawLandmarks) return failed(program, "--landmarks adds to the gesture report: give --gestures too");
+    if (call.landmarkModelGiven) return failed(program, "--landmark-model is for the gesture report: give --gestures too");
+  }
   if (program == Program::replay && call.file.empty() && call.action == Invocation::Action::run) {
     Invocation usage;
     usage.action = Invocation::Action::fail;
@@ -370,8 +398,13 @@ std::string usageText(Program program) {
          "  /face/x     marker centre x, -0.5 (left) to 0.5 (right)\n"
          "  /face/y     marker centre y, -0.5 (top) to 0.5 (bottom)\n"
          "  /face/size  marker side as a fraction of the picture's width\n"
-         "and with --found a fourth, /face/found (int32 1 or 0). With --faces, a bundle\n"
-         "follows: /faces/frame, /faces/alive, /faces/enter, /faces/leave, /faces/face.\n"
+         "and with --found a fourth, /face/found (int32 1 or 0). With --gestures one more\n"
+         "datagram follows: one bundle of /found (int32 1 while landmarks are fitted on\n"
+         "the followed face; then also /pose/position, /pose/scale, /pose/orientation,\n"
+         "/gesture/mouth/width, /gesture/mouth/height, /gesture/eyebrow/left and /right,\n"
+         "/gesture/eye/left and /right, /gesture/jaw, /gesture/nostrils, and with\n"
+         "--landmarks /raw). With --faces, a bundle follows: /faces/frame, /faces/alive,\n"
+         "/faces/enter, /faces/leave, /faces/face.\n"
          "\nEscape or closing the window ends the program with status 0. A bad command\n"
          "line gets one line on standard error and status 2, before anything is sent.\n";
   return out.str();

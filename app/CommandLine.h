@@ -31,6 +31,8 @@ struct Invocation {
   std::string error;
   // A --send was read: the built-in destination is replaced.
   bool sendGiven = false;
+  // A --landmark-model was read.
+  bool landmarkModelGiven = false;
 };
 
 // Reads the arguments after the program name. Options take their value as the
@@ -38,6 +40,8 @@ struct Invocation {
 // user-given --send host is resolved here to a numeric IPv4 address (stored
 // in ReportDestination::address); the default destination is left to the
 // sender as before. --help and --version end the reading where they stand.
+// The landmark model is not read here (it takes a second): see
+// loadLandmarkModel (LandmarkModel.h).
 Invocation parseCommandLine(Program program, const std::vector<std::string>& arguments);
 
 // The program's name as it prints it in front of its error lines.

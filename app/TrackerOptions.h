@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "DebianLandmarkModel.h"
 #include "FaceTracker.h"
 
 // Where a face report goes: a host name or numeric IPv4 address, and a UDP port.
@@ -51,4 +52,12 @@ struct TrackerOptions {
 
   // Runs the same loop with no window and no GL context at all.
   bool noWindow = false;
+
+  // Fits the 68 facial landmarks on the followed face and sends the gesture
+  // report after the face report (GestureReport.h).
+  bool gestures = false;
+  // With gestures: adds "/raw", the 68 points, to the gesture report.
+  bool rawLandmarks = false;
+  // The landmark model file, loaded at start with gestures.
+  std::string landmarkModel = kDebianLandmarkModel;
 };

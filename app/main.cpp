@@ -1,4 +1,7 @@
+#include <memory>
+
 #include "CommandLine.h"
+#include "LandmarkModel.h"
 #include "ProcessStart.h"
 #include "runTracker.h"
 #include "testApp.h"
@@ -7,5 +10,10 @@ int main(int argc, char** argv) {
   prepareProcess();
   const Invocation call = parseCommandLine(Program::tracker, {argv + 1, argv + argc});
   if (call.action != Invocation::Action::run) return finishWithoutRunning(Program::tracker, call);
-  runTracker(new testApp(call.options));
+  std::unique_ptr<const LandmarkFitter> fitter;
+  if (call.options.gestures) {
+    fitter = loadLandmarkModel(programName(Program::tracker), call.options);
+    if (!fitter) return 2;
+  }
+  runTracker(new testApp(call.options, nullptr, nullptr, std::move(fitter)));
 }

@@ -1,11 +1,13 @@
 // facetracker-replay FILE [OPTION]...: the face tracker with the camera
 // replaced by a recorded video, a picture or an image sequence (a pattern
-// such as frame_%03d.png), played at 30 frames per second and looped. Everything else
-// is as in facetracker: the window, Escape, the report and its options.
+// such as frame_%03d.png), played at 30 frames per second and looped.
+// Everything else is as in facetracker: the window, Escape, the report and
+// its options.
 #include <cstdio>
 #include <memory>
 
 #include "CommandLine.h"
+#include "LandmarkModel.h"
 #include "ProcessStart.h"
 #include "ofVideoFileSource.h"
 #include "runTracker.h"
@@ -24,5 +26,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  runTracker(new testApp(call.options, std::move(source)));
+  std::unique_ptr<const LandmarkFitter> fitter;
+  if (call.options.gestures) {
+    fitter = loadLandmarkModel(programName(Program::replay), call.options);
+    if (!fitter) return 2;
+  }
+  runTracker(new testApp(call.options, std::move(source), nullptr, std::move(fitter)));
 }

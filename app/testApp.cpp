@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <opencv2/imgproc.hpp>
 #include <string>
 #include <utility>
 
@@ -48,8 +49,11 @@ PeopleTracker::Limits peopleLimits(const TrackerOptions& options) {
 }  // namespace
 
 testApp::testApp(const TrackerOptions& options, std::unique_ptr<ofFrameSource> frames,
-                 std::unique_ptr<FaceDetector> detector)
-    : options_(options), detector_(std::move(detector)), pendingFrames_(std::move(frames)) {
+                 std::unique_ptr<FaceDetector> detector, std::unique_ptr<const LandmarkFitter> fitter)
+    : options_(options),
+      detector_(std::move(detector)),
+      pendingFrames_(std::move(frames)),
+      fitter_(std::move(fitter)) {
   if (options_.peopleFollowed() > 0) people_.emplace(peopleLimits(options_));
   if (!options_.tuioDestinations.empty()) tuioReport_.emplace(tuioSource(), camWidth, camHeight);
 }
@@ -143,18 +147,39 @@ void testApp::takeNewFrame() {
   faces_ = detector_->detect(frameImage_);
   facesAreNew_ = true;
   if (!detector_->lastError().empty()) ofLog(OF_LOG_ERROR, "%s", detector_->lastError().c_str());
+  // The gesture report describes the newest frame: nothing until its face
+  // is accepted and fitted.
+  frameToFit_ = options_.gestures;
+  fitted_.reset();
 }
 
 void testApp::draw() {
   const FaceTracker::Step step = tracker_.step(faces_);
+  // Once per camera frame, on the first draw that accepts its face.
+  if (frameToFit_ && step.accepted) fitFollowedFace(step);
   if (!options_.noWindow) drawPictureAndFaces(step);
   // The report carries the marker as it is drawn in this frame.
   sendReport();
+  // After the face report and the gesture bundle: the people's.
   followPeople();
   if (!options_.noWindow) {
     drawMarker();
     drawPeople();
+    drawLandmarks();
   }
+}
+
+void testApp::fitFollowedFace(const FaceTracker::Step& step) {
+  frameToFit_ = false;
+  if (!fitter_) return;
+  // The pixels are only read.
+  const cv::Mat rgb(camHeight, camWidth, CV_8UC3, const_cast<unsigned char*>(frameImage_.getPixels()));
+  cv::Mat gray;
+  cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
+  const std::optional<FaceLandmarks> points = fitter_->fit(gray, faces_[step.chosen]);
+  if (!points) return;
+  const std::optional<FaceReading> reading = readFace(*points, camWidth, camHeight);
+  if (reading) fitted_ = FittedFace{*points, *reading};
 }
 
 void testApp::drawPictureAndFaces(const FaceTracker::Step& step) const {
@@ -187,6 +212,7 @@ void testApp::sendReport() {
     found.appendInt32Arg(tracker_.isFound() ? 1 : 0);
     report_.send(found);
   }
+  if (options_.gestures) report_.send(gestureReport(fitted_, options_.rawLandmarks));
 }
 
 void testApp::followPeople() {
@@ -205,6 +231,16 @@ void testApp::followPeople() {
     tuio_.send(bundles.cursors);
     tuio_.send(bundles.blobs);
   }
+}
+
+void testApp::drawLandmarks() const {
+  if (!fitted_) return;
+  // On top of everything, 3 window pixels square; the colour left white.
+  ofFill();
+  ofSetColor(255, 210, 0);
+  for (const ofVec2f& p : fitted_->landmarks) ofRect(p.x - 0.75f, p.y - 0.75f, 1.5f, 1.5f);
+  ofNoFill();
+  ofSetColor(255, 255, 255);
 }
 
 void testApp::drawMarker() const {

@@ -5,8 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include <optional>
+
 #include "FaceDetector.h"
 #include "FaceTracker.h"
+#include "GestureReport.h"
+#include "LandmarkFitter.h"
 #include "PeopleReport.h"
 #include "PeopleTracker.h"
 #include "ReportChannels.h"
@@ -30,6 +34,13 @@
 // options.noWindow the hooks track and report the same but call no GL at
 // all: there is no context.
 //
+// With options.gestures, every new camera frame on which the tracker accepts
+// the followed face has the 68 landmarks fitted inside that face's box (once,
+// on the first draw that accepts it), and every draw sends the gesture
+// report (GestureReport.h) of the newest frame after the face report, to
+// every destination: /found 0 alone while the newest frame has no fitted
+// face. The window draws the points on the face, over everything else.
+//
 // Positions and sizes are camera pixels of the 320 x 240 picture, origin
 // top-left, y down. Everything is set up through the constructor; the
 // accessors let a host (or a test) read what the hooks did. What goes wrong
@@ -44,9 +55,13 @@ class testApp : public ofBaseApp {
 
   // `frames` replaces the camera the options name (a recording, a test's
   // script); `detector` replaces the Haar cascade. Null: the program's own.
+  // `fitter` fits the landmarks for options.gestures (the programs load it
+  // at start, LandmarkModel.h); without one every gesture report is
+  // /found 0.
   explicit testApp(const TrackerOptions& options = TrackerOptions(),
                    std::unique_ptr<ofFrameSource> frames = nullptr,
-                   std::unique_ptr<FaceDetector> detector = nullptr);
+                   std::unique_ptr<FaceDetector> detector = nullptr,
+                   std::unique_ptr<const LandmarkFitter> fitter = nullptr);
 
   void setup() override;
   void update() override;
@@ -60,6 +75,9 @@ class testApp : public ofBaseApp {
   // The people followed, when the options ask for any.
   const std::optional<PeopleTracker>& people() const { return people_; }
   const ofVideoGrabber& grabber() const { return grabber_; }
+  // With options.gestures: the followed face's landmarks and reading on the
+  // newest camera frame, if it had one.
+  const std::optional<FittedFace>& fittedFace() const { return fitted_; }
 
  private:
   void openCamera();
@@ -70,8 +88,10 @@ class testApp : public ofBaseApp {
   void tellLeftOut(const ofFrameNotice& notice);
   // Draw steps, in the order draw() takes them.
   void drawPictureAndFaces(const FaceTracker::Step& step) const;
+  void fitFollowedFace(const FaceTracker::Step& step);
   void sendReport();
   void followPeople();
+  void drawLandmarks() const;
   void drawMarker() const;
   void drawPeople() const;
 
@@ -95,6 +115,10 @@ class testApp : public ofBaseApp {
   // The camera's stops and returns told so far (the grabber counts them).
   int cameraStopsTold_ = 0;
   int cameraReturnsTold_ = 0;
+  const std::unique_ptr<const LandmarkFitter> fitter_;
+  // The newest frame has not been fitted yet (with options.gestures).
+  bool frameToFit_ = false;
+  std::optional<FittedFace> fitted_;
   // Where the reports go; declared last so that they close first.
   ReportChannels report_{options_.destinations, "the face report"};
   ReportChannels tuio_{options_.tuioDestinations, "TUIO"};

@@ -67,8 +67,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Each package's dependencies are the libraries its program links, as
-# dpkg-shlibdeps finds them (dpkg-dev).
+# dpkg-shlibdeps finds them (dpkg-dev). dlib's shape predictor is built in
+# from its headers (cmake/Dependencies.cmake): the programs need BLAS and
+# LAPACK, not libdlib19.1, which would pull in libdlib-data. Its 100 MB
+# landmark model is for --gestures alone: recommended, not required, by both.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libdlib-data)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 

@@ -36,6 +36,9 @@ void defaults(const Invocation& call) {
   EXPECT_EQ(o.faces, 0);
   EXPECT_TRUE(o.tuioDestinations.empty());
   EXPECT_EQ(o.peopleFollowed(), 0) << "nobody followed beside the one marker";
+  EXPECT_FALSE(o.gestures);
+  EXPECT_FALSE(o.rawLandmarks);
+  EXPECT_EQ(o.landmarkModel, "/usr/share/dlib/shape_predictor_68_face_landmarks.dat");
 }
 
 struct Destination {
@@ -123,6 +126,19 @@ const Accepted kAccepted[] = {
      }},
     {Program::tracker, {"--faces", "32"}, Invocation::Action::run,
      [](const Invocation& call) { EXPECT_EQ(call.options.peopleFollowed(), 32); }},
+    {Program::tracker, {"--gestures"}, Invocation::Action::run,
+     [](const Invocation& call) {
+       EXPECT_TRUE(call.options.gestures);
+       EXPECT_FALSE(call.options.rawLandmarks);
+       EXPECT_EQ(call.options.landmarkModel, "/usr/share/dlib/shape_predictor_68_face_landmarks.dat");
+     }},
+    {Program::replay, {"--landmark-model", "m.dat", "f.avi", "--landmarks", "--gestures"}, Invocation::Action::run,
+     [](const Invocation& call) {
+       EXPECT_TRUE(call.options.gestures);
+       EXPECT_TRUE(call.options.rawLandmarks);
+       EXPECT_EQ(call.options.landmarkModel, "m.dat");
+     },
+     "f.avi"},
     // The last of a repeated option counts.
     {Program::tracker, {"--gate", "3", "--gate", "4"}, Invocation::Action::run,
      [](const Invocation& call) { EXPECT_EQ(call.options.tracking.gate, 4.0f); }},
@@ -175,6 +191,13 @@ const Refused kRefused[] = {
     {Program::replay, {"a.avi", "--gate"}, "facetracker-replay: --gate needs a value: PX"},
     {Program::tracker, {"--no-window=yes"}, "facetracker: --no-window takes no value"},
     {Program::tracker, {"--found="}, "facetracker: --found takes no value"},
+    {Program::tracker, {"--gestures=yes"}, "facetracker: --gestures takes no value"},
+    {Program::tracker, {"--gestures", "--landmark-model"}, "facetracker: --landmark-model needs a value: FILE"},
+    {Program::tracker, {"--gestures", "--landmark-model="}, "facetracker: --landmark-model '': not a file name"},
+    // What adds to the gesture report is refused without it.
+    {Program::tracker, {"--landmarks"}, "facetracker: --landmarks adds to the gesture report: give --gestures too"},
+    {Program::replay, {"a.avi", "--landmark-model", "m.dat"},
+     "facetracker-replay: --landmark-model is for the gesture report: give --gestures too"},
     // HOST:PORT.
     {Program::tracker, {"--send", "localhost"},
      "facetracker: --send 'localhost': not HOST:PORT (an IPv4 address or a name, a colon, a UDP port)"},
@@ -310,7 +333,10 @@ TEST(CommandLine, HelpShowsTheDefaultsAndTheReport) {
                            "--max-step PX", "pixels (default 25)", "--max-size-step PX", "--gate PX", "(default 10)",
                            "--lost-after N", "without one (default 15)", "slows down (default 10)", "localhost:12345)", "--found", "--no-window", "--list-cameras",
                            "--help", "--version", "/face/x", "/face/y", "/face/size", "/face/found",
-                           "--faces N", "--tuio HOST:PORT", "port 3333", "/faces/frame", "/faces/face"}) {
+                           "--faces N", "--tuio HOST:PORT", "port 3333", "/faces/frame", "/faces/face", "--gestures",
+                           "--landmarks", "--landmark-model FILE",
+                           "(default /usr/share/dlib/shape_predictor_68_face_landmarks.dat)", "/found",
+                           "/pose/orientation", "/gesture/nostrils", "/raw"}) {
     EXPECT_NE(help.find(line), std::string::npos) << line;
   }
   const std::string replay = usageText(Program::replay);
@@ -319,6 +345,7 @@ TEST(CommandLine, HelpShowsTheDefaultsAndTheReport) {
   EXPECT_NE(replay.find("--send HOST:PORT"), std::string::npos);
   EXPECT_NE(replay.find("--faces N"), std::string::npos);
   EXPECT_NE(replay.find("--tuio HOST:PORT"), std::string::npos);
+  EXPECT_NE(replay.find("--gestures"), std::string::npos);
 }
 
 }  // namespace

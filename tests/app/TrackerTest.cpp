@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GlTestWindow.h"
+#include "LandmarkFitter.h"
 #include "Process.h"
 #include "ScriptedFrameSource.h"
 #include "Scenes.h"
@@ -25,7 +26,7 @@ using testsupport::ScriptedTracker;
 namespace {
 
 const RgbImage::Rgb grey{100, 100, 100}, green{100, 255, 100}, blue{100, 100, 255},
-    black{0, 0, 0}, white{255, 255, 255};
+    black{0, 0, 0}, white{255, 255, 255}, yellow{255, 210, 0};
 
 // A windowed tracker whose camera shows black pictures (so outlines stand
 // out) and whose report goes nowhere.
@@ -171,6 +172,30 @@ TEST(TrackerOnAPhotograph, TheGreenOutlineSitsOnTheFaceAndTheMarkerWalksToIt) {
   for (int i = 0; i < 7; ++i) EXPECT_EQ(shot.at(196 + i, 200), expected[i]) << 196 + i;
   EXPECT_NE(shot.at(195, 200), green);
   EXPECT_NE(shot.at(203, 200), green);
+}
+
+TEST(TrackerOnAPhotograph, WithGesturesTheLandmarksAreDrawnOverTheFollowedFace) {
+  GlTestWindow& window = GlTestWindow::shared();
+  TrackerOptions options = ScriptedTracker::quietOptions();
+  options.gestures = true;
+  LandmarkFitter::Loaded loaded = LandmarkFitter::load(kDebianLandmarkModel);
+  ASSERT_NE(loaded.fitter, nullptr) << loaded.error;
+  ScriptedTracker scripted(options, std::move(loaded.fitter));
+  scripted.newFrame({{100, 36, 122, 122}}, testsupport::fixture("astronaut.png"));
+  const RgbImage before = window.render(scripted.app());
+  EXPECT_FALSE(contains(before, yellow)) << "no points before the face is accepted";
+  const RgbImage shot = window.render(scripted.app());
+  ASSERT_TRUE(scripted.app().fittedFace());
+  // Each point a square of 3 window pixels about twice its position, drawn
+  // last: over the outline and the marker.
+  for (const ofVec2f& p : scripted.app().fittedFace()->landmarks) {
+    const int x = static_cast<int>(2 * p.x) - 1, y = static_cast<int>(2 * p.y) - 1;
+    EXPECT_EQ(shot.at(x, y), yellow) << p.x << ", " << p.y;
+    EXPECT_NE(shot.at(x + 3, y), yellow) << p.x << ", " << p.y << ": a dot, not a blot";
+  }
+  GLfloat colour[4];
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  EXPECT_EQ(std::vector<float>(colour, colour + 4), (std::vector<float>{1, 1, 1, 1})) << "the colour left white";
 }
 
 TEST(TrackerWithoutAWindow, TheDrawHookTracksAndReportsButCallsNoGl) {

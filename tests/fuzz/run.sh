@@ -17,7 +17,7 @@ fi
 build=$(cd "$1" && pwd) || exit 2
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
-targets=(fuzz_osc fuzz_finder fuzz_cascade)
+targets=(fuzz_osc fuzz_finder fuzz_cascade fuzz_landmark_model)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/facetracker-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -106,13 +106,18 @@ address='^[^<>]+ <[^@<> ]+@[^@<> ]+\.[a-z]+>$'
 
 # --- Dependencies, computed from the binaries --------------------------------------
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libglut3.12 libopencv-objdetect406 liboscpack1 libv4l-0; do
+for library in libc6 libglut3.12 libopencv-objdetect406 liboscpack1 libv4l-0 libblas3 liblapack3; do
   [[ $depends == *"$library"* ]] || fail "facetracker Depends lacks $library: $depends"
 done
 replay_depends=$(dpkg-deb -f "$replay_deb" Depends)
 for library in "facetracker (= $version)" libopencv-videoio406; do
   [[ $replay_depends == *"$library"* ]] || fail "facetracker-replay Depends lacks $library: $replay_depends"
 done
+# The landmark model (100 MB) only for --gestures: recommended, and no
+# dependency pulls it in (libdlib19.1 would).
+[[ $depends != *dlib* ]] || fail "Depends names dlib: $depends"
+[[ $(dpkg-deb -f "$deb" Recommends) == libdlib-data ]] ||
+  fail "Recommends is '$(dpkg-deb -f "$deb" Recommends)', expected libdlib-data"
 
 # --- Install --------------------------------------------------------------------
 installed=yes

@@ -24,8 +24,8 @@ TrackerOptions ScriptedTracker::quietOptions() {
   return options;
 }
 
-ScriptedTracker::ScriptedTracker(const TrackerOptions& options)
-    : app_(options, std::make_unique<ScriptedFrameSource>(script_), newDetector(detector_)) {
+ScriptedTracker::ScriptedTracker(const TrackerOptions& options, std::unique_ptr<const LandmarkFitter> fitter)
+    : app_(options, std::make_unique<ScriptedFrameSource>(script_), newDetector(detector_), std::move(fitter)) {
   app_.setup();
 }
 

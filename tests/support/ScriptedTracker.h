@@ -21,7 +21,9 @@ class ScriptedTracker {
   // Options with no report destination, so that nothing is sent anywhere.
   static TrackerOptions quietOptions();
 
-  explicit ScriptedTracker(const TrackerOptions& options = quietOptions());
+  // `fitter`: the landmark fitter for options.gestures, if any.
+  explicit ScriptedTracker(const TrackerOptions& options = quietOptions(),
+                           std::unique_ptr<const LandmarkFitter> fitter = nullptr);
   ScriptedTracker(const ScriptedTracker&) = delete;
   ScriptedTracker& operator=(const ScriptedTracker&) = delete;
 

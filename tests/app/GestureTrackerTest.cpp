@@ -1,0 +1,112 @@
+// The tracker with --gestures and no window: which camera frames have their
+// followed face fitted, what the draw keeps between frames, and the gesture
+// bundle sent after the face report to every destination.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FaceReading.h"
+#include "LandmarkFitter.h"
+#include "Landmarks.h"
+#include "OscReport.h"
+#include "Scenes.h"
+#include "ScriptedTracker.h"
+#include "UdpReceiver.h"
+
+using namespace std::chrono_literals;
+using testsupport::ScriptedTracker;
+using testsupport::UdpReceiver;
+
+namespace {
+
+// What the finder reports on astronaut.png (tests/fixtures/README.md).
+const ofRectangle kFace(100, 36, 122, 122);
+
+std::unique_ptr<const LandmarkFitter> loadFitter() {
+  LandmarkFitter::Loaded loaded = LandmarkFitter::load(kDebianLandmarkModel);
+  EXPECT_NE(loaded.fitter, nullptr) << loaded.error;
+  return std::move(loaded.fitter);
+}
+
+TrackerOptions gestureOptions(const std::vector<uint16_t>& ports) {
+  TrackerOptions options = ScriptedTracker::quietOptions();
+  options.noWindow = true;
+  options.gestures = true;
+  for (const uint16_t port : ports) options.destinations.push_back({"127.0.0.1", port, "127.0.0.1"});
+  return options;
+}
+
+// The address of the first message in a bundle datagram ("#bundle", time
+// tag, size, then the message).
+std::string firstAddressOf(const std::vector<uint8_t>& datagram) { return testsupport::addressOf(datagram); }
+
+class GestureTracker : public testing::Test {
+ protected:
+  void draw() { tracker.app().draw(); }
+  const std::optional<FittedFace>& fitted() { return tracker.app().fittedFace(); }
+
+  UdpReceiver first;
+  UdpReceiver second;
+  ScriptedTracker tracker{gestureOptions({first.port(), second.port()}), loadFitter()};
+  const cv::Mat astronaut = testsupport::fixture("astronaut.png");
+};
+
+TEST_F(GestureTracker, TheFollowedFaceIsFittedOnTheGreyCameraFrameInsideItsBox) {
+  tracker.newFrame({kFace}, astronaut);
+  draw();
+  EXPECT_FALSE(fitted()) << "the first face after start is not accepted";
+  draw();  // the same frame, its face accepted now
+  ASSERT_TRUE(fitted());
+  const FaceLandmarks stored = gesturetest::fixtureLandmarks("astronaut_landmarks.txt");
+  EXPECT_TRUE(fitted()->landmarks == stored) << "the fit of the stored landmarks' frame and box";
+  const std::optional<FaceReading> reading = readFace(stored, 320, 240);
+  ASSERT_TRUE(reading);
+  EXPECT_EQ(fitted()->reading.pose.scale, reading->pose.scale);
+  EXPECT_EQ(fitted()->reading.gestures.mouthWidth, reading->gestures.mouthWidth);
+}
+
+TEST_F(GestureTracker, TheFitDescribesTheNewestFrameOnly) {
+  tracker.newFrame({kFace}, astronaut);
+  draw();
+  draw();
+  ASSERT_TRUE(fitted());
+  draw();
+  EXPECT_TRUE(fitted()) << "kept while no new frame comes";
+
+  tracker.newFrame({}, astronaut);
+  draw();
+  EXPECT_FALSE(fitted()) << "a new frame without a face";
+
+  tracker.newFrame({kFace}, astronaut);
+  draw();
+  EXPECT_TRUE(fitted()) << "the face back where it was is accepted at once";
+
+  // The face jumps beyond the gate: not accepted, not fitted, on this frame.
+  tracker.newFrame({ofRectangle(10, 10, 122, 122)}, testsupport::shifted(astronaut, -90, -26));
+  draw();
+  EXPECT_FALSE(fitted());
+}
+
+TEST_F(GestureTracker, EveryDestinationGetsTheBundleAfterTheFaceReport) {
+  tracker.newFrame({kFace}, astronaut);
+  draw();  // not accepted: /found 0
+  draw();  // fitted: /found 1 and the rest
+  for (UdpReceiver* receiver : {&first, &second}) {
+    const auto datagrams = receiver->receiveUntil([](const auto& all) { return all.size() >= 8; }, 60s);
+    ASSERT_EQ(datagrams.size(), 8u);
+    const char* const order[] = {"/face/x", "/face/y", "/face/size", "/found"};
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(firstAddressOf(datagrams[i]), order[i % 4]) << i;
+    // "/found" int32 0 alone: a bundle of one 12-byte message (36 bytes).
+    EXPECT_EQ(datagrams[3].size(), 36u);
+    EXPECT_EQ(testsupport::int32Of(datagrams[3]), 0);
+    // /found 1, then the pose and the gestures: 11 more messages.
+    EXPECT_GT(datagrams[7].size(), 36u);
+    EXPECT_EQ(datagrams[7][35], 1) << "/found 1";
+  }
+}
+
+}  // namespace

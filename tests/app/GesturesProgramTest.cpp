@@ -1,0 +1,308 @@
+// facetracker-replay --gestures as a user runs it: without a window, on a
+// replayed face, its datagrams decoded by an independent OSC decoder (liblo's
+// oscdump) and framed as received on 127.0.0.1; and landmark model files it
+// cannot use, each refused in one line with status 2 before anything is sent.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FaceReading.h"
+#include "LandmarkFitter.h"
+#include "Landmarks.h"
+#include "OscReport.h"
+#include "Paths.h"
+#include "Process.h"
+#include "UdpReceiver.h"
+#include "ofxOscSender.h"
+
+using namespace std::chrono_literals;
+using testsupport::Bytes;
+using testsupport::Process;
+using testsupport::UdpReceiver;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One message as oscdump prints it: "<time tag> <address> <types> <values>".
+struct Decoded {
+  std::string timeTag;
+  std::string address;
+  std::string types;
+  std::vector<double> values;
+};
+
+std::vector<Decoded> decodedAfterLastReady(const std::string& output) {
+  std::vector<Decoded> messages;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    Decoded m;
+    fields >> m.timeTag >> m.address >> m.types;
+    for (double v; fields >> v;) m.values.push_back(v);
+    if (m.address == "/ready") {
+      messages.clear();
+    } else if (!m.address.empty()) {
+      messages.push_back(m);
+    }
+  }
+  return messages;
+}
+
+// oscdump on a free port, listening once a probe sent there comes out.
+class Oscdump {
+ public:
+  Oscdump() : port_(freePort()), dump_({"oscdump", "-L", std::to_string(port_)}) {
+    ofxOscSender probe;
+    probe.openTarget("127.0.0.1", port_);
+    ofxOscMessage ready;
+    ready.assignAddress("/ready");
+    listening_ = testsupport::eventually(
+        [&] {
+          probe.transmitMessage(ready);
+          return dump_.standardOutput().find("/ready") != std::string::npos;
+        },
+        60s);
+  }
+  bool listening() const { return listening_; }
+  uint16_t port() const { return port_; }
+  std::vector<Decoded> decoded() const { return decodedAfterLastReady(dump_.standardOutput()); }
+
+ private:
+  static uint16_t freePort() {
+    UdpReceiver probe;
+    return probe.port();
+  }
+  uint16_t port_;
+  Process dump_;
+  bool listening_ = false;
+};
+
+// The addresses of a bundle datagram's elements, which must all be messages.
+std::vector<std::string> bundleAddresses(const Bytes& datagram) {
+  std::vector<std::string> addresses;
+  if (datagram.size() < 16 || std::string(datagram.begin(), datagram.begin() + 8) != std::string("#bundle\0", 8)) {
+    ADD_FAILURE() << "not a bundle";
+    return addresses;
+  }
+  for (std::size_t at = 16; at + 4 <= datagram.size();) {
+    const std::size_t size = (std::size_t{datagram[at]} << 24) | (std::size_t{datagram[at + 1]} << 16) |
+                             (std::size_t{datagram[at + 2]} << 8) | datagram[at + 3];
+    at += 4;
+    if (size == 0 || at + size > datagram.size()) {
+      ADD_FAILURE() << "an element of " << size << " bytes at " << at << " of " << datagram.size();
+      break;
+    }
+    addresses.emplace_back(reinterpret_cast<const char*>(&datagram[at]));
+    at += size;
+  }
+  return addresses;
+}
+
+const std::vector<std::string> kGestureAddresses = {
+    "/found",
+    "/pose/position",
+    "/pose/scale",
+    "/pose/orientation",
+    "/gesture/mouth/width",
+    "/gesture/mouth/height",
+    "/gesture/eyebrow/left",
+    "/gesture/eyebrow/right",
+    "/gesture/eye/left",
+    "/gesture/eye/right",
+    "/gesture/jaw",
+    "/gesture/nostrils",
+    "/raw",
+};
+
+// What the bundle says about astronaut.png: the reading of the landmarks dlib
+// fits there (tests/fixtures/astronaut_landmarks.txt), in message order.
+std::vector<std::vector<double>> expectedValues(const FaceLandmarks& points) {
+  const FaceReading r = *readFace(points, 320, 240);
+  const FacePose& p = r.pose;
+  const FaceGestures& g = r.gestures;
+  std::vector<double> raw;
+  for (const ofVec2f& point : points) {
+    raw.push_back(point.x);
+    raw.push_back(point.y);
+  }
+  return {{1},
+          {p.position.x, p.position.y},
+          {p.scale},
+          {p.pitch, p.yaw, p.roll},
+          {g.mouthWidth},
+          {g.mouthHeight},
+          {g.eyebrowLeft},
+          {g.eyebrowRight},
+          {g.eyeLeft},
+          {g.eyeRight},
+          {g.jaw},
+          {g.nostrils},
+          raw};
+}
+
+TEST(GesturesProgram, AReplayedFaceGetsItsGestureBundleAfterEveryReport) {
+  Oscdump dump;
+  ASSERT_TRUE(dump.listening()) << "oscdump never listened";
+  UdpReceiver framing;
+  Process tracker({"env", "-u", "DISPLAY", testsupport::programPath("facetracker-replay"),
+                   testsupport::fixturePath("astronaut.png"), "--no-window", "--gestures", "--landmarks", "--send",
+                   "127.0.0.1:" + std::to_string(dump.port()), "--send", "127.0.0.1:" + std::to_string(framing.port())},
+                  {{}, testsupport::buildDir()});
+  // 60 frames of four datagrams; the model loads first, most of a second or more.
+  const auto datagrams = framing.receiveUntil([](const auto& all) { return all.size() >= 240; }, 120s);
+  ASSERT_TRUE(testsupport::eventually([&] { return dump.decoded().size() >= 60 * 4; }, 60s));
+  tracker.signal(SIGTERM);
+  EXPECT_EQ(tracker.waitForExit(20s), 0);
+  EXPECT_EQ(tracker.standardError(), "");
+  ASSERT_EQ(datagrams.size(), 240u);
+
+  // On the wire: /face/x, /face/y, /face/size, then one bundle of /found
+  // alone until the face is fitted, and of all 13 messages after.
+  std::size_t fitted = 0;
+  for (std::size_t frame = 0; frame < 60; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    EXPECT_EQ(testsupport::addressOf(datagrams[4 * frame]), "/face/x");
+    EXPECT_EQ(testsupport::addressOf(datagrams[4 * frame + 1]), "/face/y");
+    EXPECT_EQ(testsupport::addressOf(datagrams[4 * frame + 2]), "/face/size");
+    const std::vector<std::string> addresses = bundleAddresses(datagrams[4 * frame + 3]);
+    if (addresses.size() == 1) {
+      EXPECT_EQ(addresses[0], "/found");
+      EXPECT_EQ(fitted, 0u) << "once fitted, the still face stays fitted";
+    } else {
+      EXPECT_EQ(addresses, kGestureAddresses);
+      ++fitted;
+    }
+  }
+  EXPECT_GE(fitted, 30u) << "the face is fitted from one of the first frames on";
+
+  // As oscdump decodes it: the same order, the types, and the values of the
+  // fit that bare dlib makes on this picture (oscdump prints 6 decimals).
+  const std::vector<std::vector<double>> expected =
+      expectedValues(gesturetest::fixtureLandmarks("astronaut_landmarks.txt"));
+  const std::vector<std::string> types = {"i", "ff", "f", "fff", "f", "f", "f", "f", "f", "f", "f", "f",
+                                          std::string(136, 'f')};
+  const std::vector<Decoded> decoded = dump.decoded();
+  std::size_t checked = 0;
+  for (std::size_t i = 0; i + 3 < decoded.size(); ++i) {
+    if (decoded[i].address != "/face/x" || decoded[i + 3].address != "/found" || decoded[i + 3].values != std::vector<double>{1}) {
+      continue;
+    }
+    ASSERT_LE(i + 3 + kGestureAddresses.size(), decoded.size());
+    for (std::size_t m = 0; m < kGestureAddresses.size(); ++m) {
+      const Decoded& message = decoded[i + 3 + m];
+      SCOPED_TRACE(message.address);
+      EXPECT_EQ(message.address, kGestureAddresses[m]);
+      EXPECT_EQ(message.types, types[m]);
+      // One datagram: one receive time for the whole bundle, not that of /face/size.
+      EXPECT_EQ(message.timeTag, decoded[i + 3].timeTag);
+      ASSERT_EQ(message.values.size(), expected[m].size());
+      for (std::size_t v = 0; v < expected[m].size(); ++v) EXPECT_NEAR(message.values[v], expected[m][v], 6e-7) << v;
+    }
+    EXPECT_NE(decoded[i + 2].timeTag, decoded[i + 3].timeTag);
+    ++checked;
+  }
+  EXPECT_GE(checked, 30u);
+}
+
+// ---- Model files it cannot use ---------------------------------------------
+
+struct Ended {
+  int status;
+  std::string out, err;
+};
+
+Ended runWithoutDisplay(const std::vector<std::string>& argv) {
+  std::vector<std::string> command{"env", "-u", "DISPLAY"};
+  command.insert(command.end(), argv.begin(), argv.end());
+  Process program(command, {{}, testsupport::buildDir()});
+  const std::optional<int> status = program.waitForExit(120s);
+  return {status.value_or(-1), program.standardOutput(), program.standardError()};
+}
+
+class BadLandmarkModel : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/facetracker-models-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  std::string file(const std::string& name, const std::string& bytes) const {
+    const std::string path = folder + "/" + name;
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  std::string folder;
+};
+
+std::string firstBytesOfTheModel(std::size_t count) {
+  std::ifstream in(kDebianLandmarkModel, std::ios::binary);
+  std::string bytes(count, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(count));
+  return bytes;
+}
+
+std::string randomBytes(std::size_t count) {
+  std::mt19937 random(18);
+  std::string bytes(count, '\0');
+  for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+TEST_F(BadLandmarkModel, EndsWithOneLineNamingTheFileAndStatusTwoBeforeAnythingIsSent) {
+  UdpReceiver defaultPort(12345);
+  UdpReceiver given;
+  const std::string send = "127.0.0.1:" + std::to_string(given.port());
+  const std::string replay = testsupport::programPath("facetracker-replay");
+  const std::string photo = testsupport::fixturePath("astronaut.png");
+  struct Case {
+    std::string program;  // its name, as it prints it
+    std::string model;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"facetracker-replay", folder + "/missing.dat", "no such file"},
+      {"facetracker-replay", file("empty.dat", ""), "is empty"},
+      {"facetracker-replay", file("truncated.dat", firstBytesOfTheModel(1 << 20)),
+       "is not a dlib shape predictor: the file ends at byte 1048576, inside a leaf (truncated?)"},
+      {"facetracker-replay", file("random.dat", randomBytes(1 << 20)), "is not a dlib shape predictor: "},
+      {"facetracker-replay", folder, "is a directory"},
+      {"facetracker", folder + "/missing.dat", "no such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + " " + c.model);
+    std::vector<std::string> argv{testsupport::programPath(c.program)};
+    if (c.program == "facetracker-replay") argv.push_back(photo);
+    argv.insert(argv.end(), {"--no-window", "--gestures", "--landmark-model", c.model, "--send", send});
+    const Ended ended = runWithoutDisplay(argv);
+    EXPECT_EQ(ended.status, 2);
+    EXPECT_EQ(ended.out, "");
+    const std::string start = c.program + ": landmark model '" + c.model + "': ";
+    EXPECT_EQ(ended.err.rfind(start, 0), 0u) << ended.err;
+    EXPECT_NE(ended.err.find(c.reason), std::string::npos) << ended.err;
+    EXPECT_EQ(std::count(ended.err.begin(), ended.err.end(), '\n'), 1) << ended.err;
+    EXPECT_EQ(ended.err.back(), '\n');
+  }
+  // The programs have ended: anything they sent is already queued here.
+  EXPECT_EQ(defaultPort.receive(0ms), std::nullopt);
+  EXPECT_EQ(given.receive(0ms), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// Model files the fitter cannot use: each one refused with one line that
+// names the file, nothing thrown, nothing crashed, and nothing of dlib's run
+// on a model that would read outside its own tables.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <dlib/image_processing/shape_predictor.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <opencv2/core.hpp>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LandmarkFitter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Tree = dlib::impl::regression_tree;
+using Column = dlib::matrix<float, 0, 1>;
+
+// A model's parts, written with dlib's own serialize as a model file holds
+// them (dlib/image_processing/shape_predictor.h).
+struct ModelParts {
+  Column initialShape;
+  std::vector<std::vector<Tree>> forests;
+  std::vector<std::vector<unsigned long>> anchors;
+  std::vector<std::vector<dlib::vector<float, 2>>> offsets;
+
+  std::string bytes() const {
+    std::ostringstream out;
+    dlib::serialize(1, out);
+    dlib::serialize(initialShape, out);
+    dlib::serialize(forests, out);
+    dlib::serialize(anchors, out);
+    dlib::serialize(offsets, out);
+    return out.str();
+  }
+};
+
+Column column(std::size_t rows, float value) {
+  Column c(static_cast<long>(rows));
+  for (std::size_t i = 0; i < rows; ++i) c(static_cast<long>(i)) = value;
+  return c;
+}
+
+// A small model that dlib runs: one cascade of one tree that compares two
+// pixels and moves every point a little.
+ModelParts smallModel(std::size_t parts = 68) {
+  ModelParts m;
+  m.initialShape = Column(static_cast<long>(2 * parts));
+  for (std::size_t i = 0; i < parts; ++i) {
+    m.initialShape(static_cast<long>(2 * i)) = static_cast<float>(i % 8) / 8;
+    m.initialShape(static_cast<long>(2 * i + 1)) = static_cast<float>(i / 8) / 9;
+  }
+  Tree tree;
+  tree.splits.push_back({0, 1, 2.0f});
+  tree.leaf_values = {column(2 * parts, 0.01f), column(2 * parts, -0.01f)};
+  m.forests = {{tree}};
+  m.anchors = {{0, parts - 1}};
+  m.offsets = {{dlib::vector<float, 2>(0.02f, 0), dlib::vector<float, 2>(0, -0.02f)}};
+  return m;
+}
+
+std::string realModelBytes(std::size_t count) {
+  std::ifstream in(kDebianLandmarkModel, std::ios::binary);
+  std::string bytes(count, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(count));
+  if (in.gcount() != static_cast<std::streamsize>(count)) throw std::runtime_error("short model");
+  return bytes;
+}
+
+std::uintmax_t realModelSize() { return fs::file_size(kDebianLandmarkModel); }
+
+std::string randomBytes(std::size_t count) {
+  std::mt19937 random(18);
+  std::string bytes(count, '\0');
+  for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+std::string serialized(const std::function<void(std::ostream&)>& write) {
+  std::ostringstream out;
+  write(out);
+  return out.str();
+}
+
+// A folder of its own for each case's files.
+class ModelFile : public testing::Test {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/facetracker-model-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  std::string writeFile(const std::string& bytes) const {
+    const std::string path = folder + "/model.dat";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  std::string folder;
+};
+
+// One bad file: how to make it (returns its path) and what the line says.
+struct BadFile {
+  const char* name;
+  std::function<std::string(const ModelFile&)> make;
+  const char* reason;
+};
+
+void PrintTo(const BadFile& f, std::ostream* out) { *out << f.name; }
+
+class BadModelFile : public ModelFile, public testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadModelFile, IsRefusedInOneLineNamingTheFile) {
+  const std::string path = GetParam().make(*this);
+  const LandmarkFitter::Loaded loaded = LandmarkFitter::load(path);
+  EXPECT_EQ(loaded.fitter, nullptr);
+  EXPECT_NE(loaded.error.find("landmark model '" + path + "': "), std::string::npos) << loaded.error;
+  EXPECT_NE(loaded.error.find(GetParam().reason), std::string::npos) << loaded.error;
+  EXPECT_EQ(loaded.error.find('\n'), std::string::npos) << loaded.error;
+}
+
+const BadFile kBadFiles[] = {
+    {"missing", [](const ModelFile& t) { return t.folder + "/no-such-model.dat"; }, "no such file"},
+    {"empty", [](const ModelFile& t) { return t.writeFile(""); }, "is empty"},
+    {"a_directory", [](const ModelFile& t) { return t.folder; }, "is a directory"},
+    {"a_named_pipe",
+     [](const ModelFile& t) {
+       const std::string path = t.folder + "/pipe";
+       if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+       return path;
+     },
+     "is not a regular file"},
+    {"truncated_to_a_megabyte", [](const ModelFile& t) { return t.writeFile(realModelBytes(1 << 20)); },
+     "ends at byte 1048576"},
+    {"without_its_last_byte", [](const ModelFile& t) { return t.writeFile(realModelBytes(realModelSize() - 1)); },
+     "(truncated?)"},
+    {"random_bytes", [](const ModelFile& t) { return t.writeFile(randomBytes(1 << 20)); },
+     "is not a dlib shape predictor"},
+    {"random_bytes_after_a_real_start",
+     [](const ModelFile& t) { return t.writeFile(realModelBytes(1 << 20) + randomBytes(1 << 20)); },
+     "is not a dlib shape predictor"},
+    {"a_tree_count_beyond_the_file",
+     [](const ModelFile& t) {
+       return t.writeFile(serialized([](std::ostream& out) {
+         dlib::serialize(1, out);
+         dlib::serialize(column(136, 0.5f), out);
+         dlib::serialize(1ul, out);                  // cascades
+         dlib::serialize(100'000'000ul, out);        // trees, and nothing after
+       }));
+     },
+     "more than the file can hold"},
+    {"a_shape_of_two_to_the_61_rows",
+     [](const ModelFile& t) {
+       return t.writeFile(serialized([](std::ostream& out) {
+         dlib::serialize(1, out);
+         dlib::serialize(-(long{1} << 61), out);
+         dlib::serialize(-1l, out);
+       }));
+     },
+     "is not a column"},
+    {"a_split_past_its_pixels",
+     [](const ModelFile& t) {
+       ModelParts m = smallModel();
+       m.forests[0][0].splits[0].idx2 = 2;
+       return t.writeFile(m.bytes());
+     },
+     "its splits use 3"},
+    {"an_anchor_past_the_parts",
+     [](const ModelFile& t) {
+       ModelParts m = smallModel();
+       m.anchors[0][1] = 68;
+       return t.writeFile(m.bytes());
+     },
+     "names no part"},
+    {"leaves_that_do_not_match_the_splits",
+     [](const ModelFile& t) {
+       ModelParts m = smallModel();
+       m.forests[0][0].leaf_values.push_back(column(136, 0));
+       return t.writeFile(m.bytes());
+     },
+     "has 3 leaves for 1 splits"},
+    {"a_leaf_that_is_no_number",
+     [](const ModelFile& t) {
+       ModelParts m = smallModel();
+       m.forests[0][0].leaf_values[1](7) = std::numeric_limits<float>::quiet_NaN();
+       return t.writeFile(m.bytes());
+     },
+     "is not a number"},
+    {"five_points", [](const ModelFile& t) { return t.writeFile(smallModel(5).bytes()); }, "has 5 points, not 68"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, BadModelFile, testing::ValuesIn(kBadFiles),
+                         [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+// The checks refuse no model that dlib writes and runs: the small one loads
+// and fits, its points where its shape puts them in the box.
+TEST_F(ModelFile, ASmallModelOfDlibsLoadsAndFits) {
+  const LandmarkFitter::Loaded loaded = LandmarkFitter::load(writeFile(smallModel().bytes()));
+  ASSERT_NE(loaded.fitter, nullptr) << loaded.error;
+  const cv::Mat gray(240, 320, CV_8UC1, cv::Scalar(90));
+  const std::optional<FaceLandmarks> points = loaded.fitter->fit(gray, ofRectangle(100, 40, 81, 91));
+  ASSERT_TRUE(points);
+  // A flat picture: the two pixels compare equal, the right leaf (-0.01) is
+  // taken, and point 9 (0.125, 0.111) - 0.01 lands at 100 + 0.115 * 80,
+  // 40 + 0.101 * 90.
+  EXPECT_EQ((*points)[9].x, 109.0f);
+  EXPECT_EQ((*points)[9].y, 49.0f);
+}
+
+}  // namespace
