@@ -159,6 +159,18 @@ std::string setLostAfter(Invocation& call, const std::string& value) {
   return "";
 }
 
+std::string setWhole(int32_t& field, const std::string& value, int64_t low, int64_t high, const char* what) {
+  int64_t number = 0;
+  if (!readWhole(value, low, high, number)) {
+    return std::string("not a whole number of ") + what + " from " + std::to_string(low) + " to " + std::to_string(high);
+  }
+  field = static_cast<int32_t>(number);
+  return "";
+}
+
+// Faces in the 320 x 240 picture are at most 240 pixels a side.
+constexpr int64_t kLargestFace = 240;
+
 std::string pixelsShown(float value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
@@ -228,7 +240,43 @@ const OptionSpec kOptions[] = {
      "previous draw; a faster face is not followed until it slows down",
      true, [](Invocation& call, const std::string& v) { return setPixels(call.options.tracking.gate, v); },
      [](const TrackerOptions& d) { return pixelsShown(d.tracking.gate); }},
-    {"--no-window", nullptr, "run without a window or display, at the same 30 frames per second", true,
+    {"--search-near", nullptr,
+     "while faces are followed, search each new frame only around them, and the whole picture "
+     "every --full-search-every frames and while no face is followed: a fraction of the CPU",
+     true,
+     [](Invocation& call, const std::string&) {
+       call.options.search.near = true;
+       return std::string();
+     },
+     noDefault},
+    {"--full-search-every", "K", "with --search-near: search the whole picture every K frames (1 to 1000)", true,
+     [](Invocation& call, const std::string& v) {
+       call.fullSearchEveryGiven = true;
+       return setWhole(call.options.search.fullEvery, v, 1, 1000, "frames");
+     },
+     [](const TrackerOptions& d) { return std::to_string(d.search.fullEvery); }},
+    {"--min-face", "PX",
+     "the smallest face searched, its side in camera pixels (1 to 240): smaller faces are not "
+     "found, and a larger minimum costs less CPU",
+     true, [](Invocation& call, const std::string& v) { return setWhole(call.options.search.minFace, v, 1, kLargestFace, "pixels"); },
+     [](const TrackerOptions&) { return std::string("the cascade's own, 24"); }},
+    {"--max-face", "PX", "the largest face searched, its side in camera pixels (1 to 240)", true,
+     [](Invocation& call, const std::string& v) { return setWhole(call.options.search.maxFace, v, 1, kLargestFace, "pixels"); },
+     [](const TrackerOptions&) { return std::string("the whole picture"); }},
+    {"--cascade", "FILE",
+     "detect faces with this OpenCV cascade file (Haar or LBP), such as "
+     "lbpcascade_frontalface_improved.xml of Debian's opencv-data, in /usr/share/opencv4/lbpcascades/",
+     true,
+     [](Invocation& call, const std::string& value) {
+       if (value.empty()) return std::string("not a file name");
+       call.options.cascade = value;
+       return std::string();
+     },
+     [](const TrackerOptions&) { return std::string("the frontal-face Haar cascade"); }},
+    {"--fps", "N", "frames per second of the loop, and so of the report (1 to 60)", true,
+     [](Invocation& call, const std::string& v) { return setWhole(call.options.fps, v, 1, 60, "frames per second"); },
+     [](const TrackerOptions& d) { return std::to_string(d.fps); }},
+    {"--no-window", nullptr, "run without a window or display, at the same frame rate", true,
      [](Invocation& call, const std::string&) {
        call.options.noWindow = true;
        return std::string();
@@ -364,6 +412,16 @@ Invocation parseCommandLine(Program program, const std::vector<std::string>& arg
     if (call.options.rawLandmarks) return failed(program, "--landmarks adds to the gesture report: give --gestures too");
     if (call.landmarkModelGiven) return failed(program, "--landmark-model is for the gesture report: give --gestures too");
   }
+  if (call.action == Invocation::Action::run) {
+    const FaceSearch::Settings& search = call.options.search;
+    if (call.fullSearchEveryGiven && !search.near) {
+      return failed(program, "--full-search-every is for --search-near: give --search-near too");
+    }
+    if (search.maxFace > 0 && search.maxFace < search.minFace) {
+      return failed(program, "--max-face " + std::to_string(search.maxFace) + " is below --min-face " +
+                                 std::to_string(search.minFace));
+    }
+  }
   if (program == Program::replay && call.file.empty() && call.action == Invocation::Action::run) {
     Invocation usage;
     usage.action = Invocation::Action::fail;
@@ -393,8 +451,9 @@ std::string usageText(Program program) {
     if (!shown.empty()) text += " (default " + shown + ")";
     out << head << wrapped(text, head.size());
   }
-  out << "\nEvery drawn frame (30 per second) sends to each destination three UDP datagrams,\n"
-         "each an OSC bundle (time tag 1) holding one message with one float:\n"
+  out << "\nEvery drawn frame (30 per second, or --fps) sends to each destination three\n"
+         "UDP datagrams, each an OSC bundle (time tag 1) holding one message with one\n"
+         "float:\n"
          "  /face/x     marker centre x, -0.5 (left) to 0.5 (right)\n"
          "  /face/y     marker centre y, -0.5 (top) to 0.5 (bottom)\n"
          "  /face/size  marker side as a fraction of the picture's width\n"

@@ -33,6 +33,8 @@ struct Invocation {
   bool sendGiven = false;
   // A --landmark-model was read.
   bool landmarkModelGiven = false;
+  // A --full-search-every was read.
+  bool fullSearchEveryGiven = false;
 };
 
 // Reads the arguments after the program name. Options take their value as the

@@ -1,22 +1,35 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ofImage.h"
 #include "ofRectangle.h"
 
-// What the tracker asks of detection: the faces in a camera frame. The
-// program uses the Haar cascade (HaarFaceDetector); a test hands in one of
-// its own, as it hands in a frame source in place of the camera.
+// A part of a camera frame to look for faces in, and the face sides to look
+// for there, in camera pixels. A region reaching outside the frame is
+// clipped to it.
+struct SearchArea {
+  ofRectangle region;
+  // The smallest face side searched; 0: the detector's own smallest.
+  int32_t minSide = 0;
+  // The largest face side searched; 0: no limit but the frame.
+  int32_t maxSide = 0;
+};
+
+// What the tracker asks of detection: the faces in parts of a camera frame.
+// The program uses a cascade (HaarFaceDetector); a test hands in one of its
+// own, as it hands in a frame source in place of the camera.
 class FaceDetector {
  public:
   virtual ~FaceDetector() = default;
 
-  // The faces in `frame` (the camera picture, RGB), as rectangles in its
-  // pixels, origin top-left, in the detector's order. The list stays valid
-  // until the next call.
-  virtual const std::vector<ofRectangle>& detect(const ofImage& frame) = 0;
+  // The faces in `areas` of `frame` (the camera picture, RGB), as rectangles
+  // in the frame's pixels, origin top-left, in the detector's order: area by
+  // area, a face that two areas hold listed once. The list stays valid until
+  // the next call.
+  virtual const std::vector<ofRectangle>& detect(const ofImage& frame, const std::vector<SearchArea>& areas) = 0;
 
   // Why the last detect() found nothing it could have found, in one line
   // without a line feed; empty when it ran as it should.

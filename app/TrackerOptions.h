@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DebianLandmarkModel.h"
+#include "FaceSearch.h"
 #include "FaceTracker.h"
 
 // Where a face report goes: a host name or numeric IPv4 address, and a UDP port.
@@ -32,6 +33,15 @@ struct TrackerOptions {
   // draws without an accepted face count as lost (FaceTracker::Limits holds
   // the defaults).
   FaceTracker::Limits tracking;
+
+  // Where each new frame is searched, and for which face sizes (FaceSearch
+  // holds the defaults: the whole picture, every size, every frame).
+  FaceSearch::Settings search;
+  // The cascade file to detect with, as the user named it (a path from the
+  // working directory); empty: the frontal-face cascade of the data folder.
+  std::string cascade;
+  // Frames per second of the loop, and so of the report (1 to 60).
+  int32_t fps = 30;
 
   // Adds "/face/found" (int32 1 or 0) after "/face/size" to each report.
   bool reportFound = false;

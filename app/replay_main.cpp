@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "ChosenCascade.h"
 #include "CommandLine.h"
 #include "LandmarkModel.h"
 #include "ProcessStart.h"
@@ -26,10 +27,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::unique_ptr<FaceDetector> detector;
+  if (!call.options.cascade.empty()) {
+    detector = loadChosenCascade(programName(Program::replay), call.options);
+    if (!detector) return 2;
+  }
   std::unique_ptr<const LandmarkFitter> fitter;
   if (call.options.gestures) {
     fitter = loadLandmarkModel(programName(Program::replay), call.options);
     if (!fitter) return 2;
   }
-  runTracker(new testApp(call.options, std::move(source), nullptr, std::move(fitter)));
+  runTracker(new testApp(call.options, std::move(source), std::move(detector), std::move(fitter)));
 }

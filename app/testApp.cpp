@@ -59,7 +59,7 @@ testApp::testApp(const TrackerOptions& options, std::unique_ptr<ofFrameSource> f
 }
 
 void testApp::setup() {
-  ofSetFrameRate(30);
+  ofSetFrameRate(static_cast<float>(options_.fps));
   openDetector();
   openCamera();
   report_.open();
@@ -144,13 +144,25 @@ void testApp::tellLeftOut(const ofFrameNotice& notice) {
 void testApp::takeNewFrame() {
   if (picture_.isAllocated()) picture_.loadData(grabber_.getPixels(), camWidth, camHeight);
   frameImage_.setFromPixels(grabber_.getPixels(), camWidth, camHeight, OF_IMAGE_COLOR, true);
-  faces_ = detector_->detect(frameImage_);
+  faces_ = detector_->detect(frameImage_, search_.next(faces_, followedFaces()));
   facesAreNew_ = true;
   if (!detector_->lastError().empty()) ofLog(OF_LOG_ERROR, "%s", detector_->lastError().c_str());
   // The gesture report describes the newest frame: nothing until its face
   // is accepted and fitted.
   frameToFit_ = options_.gestures;
   fitted_.reset();
+}
+
+std::vector<ofRectangle> testApp::followedFaces() const {
+  std::vector<ofRectangle> followed;
+  if (tracker_.isFound()) {
+    const float side = tracker_.targetSize;
+    followed.emplace_back(tracker_.targetPos.x - side / 2, tracker_.targetPos.y - side / 2, side, side);
+  }
+  if (people_) {
+    for (const PeopleTracker::Person& person : people_->people()) followed.push_back(person.face);
+  }
+  return followed;
 }
 
 void testApp::draw() {

@@ -5,9 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include <optional>
-
 #include "FaceDetector.h"
+#include "FaceSearch.h"
 #include "FaceTracker.h"
 #include "GestureReport.h"
 #include "LandmarkFitter.h"
@@ -23,7 +22,8 @@
 #include "ofTexture.h"
 #include "ofVideoGrabber.h"
 
-// The face tracker. Every new camera frame goes through the face detector;
+// The face tracker. Every new camera frame goes through the face detector
+// (where options.search says: the whole picture by default);
 // every draw shows the picture at twice its size, outlines the faces, lets
 // the tracker choose the target and move the marker, and reports the marker
 // over OSC to every destination of the options (localhost:12345 by
@@ -54,7 +54,9 @@ class testApp : public ofBaseApp {
   static constexpr int32_t camHeight = 240;
 
   // `frames` replaces the camera the options name (a recording, a test's
-  // script); `detector` replaces the Haar cascade. Null: the program's own.
+  // script); `detector` replaces the cascade of the data folder. Null: the
+  // program's own (options.cascade, if set, is loaded by the program at
+  // start and handed in here).
   // `fitter` fits the landmarks for options.gestures (the programs load it
   // at start, LandmarkModel.h); without one every gesture report is
   // /found 0.
@@ -83,6 +85,8 @@ class testApp : public ofBaseApp {
   void openCamera();
   void openDetector();
   void takeNewFrame();
+  // The last accepted face of the marker's target and of every person.
+  std::vector<ofRectangle> followedFaces() const;
   void tellCameraChanges();
   // One line for a frame the source left out.
   void tellLeftOut(const ofFrameNotice& notice);
@@ -98,6 +102,7 @@ class testApp : public ofBaseApp {
   const TrackerOptions options_;
   FaceTracker tracker_{options_.tracking, {camWidth / 2.0f, camHeight / 2.0f}, 100.0f};
   std::vector<ofRectangle> faces_;
+  FaceSearch search_{options_.search, camWidth, camHeight};
   // Whether faces_ came from a camera frame no draw has seen yet.
   bool facesAreNew_ = false;
   std::optional<PeopleTracker> people_;

@@ -76,37 +76,72 @@ bool ofxCvHaarFinder::loadClassifier(const std::string& fileName) {
   return classifier_ != nullptr;
 }
 
+bool ofxCvHaarFinder::acceptsType(const ofImage& input) {
+  const int type = input.getType();
+  if (type == OF_IMAGE_GRAYSCALE || type == OF_IMAGE_COLOR) return true;
+  lastError_ = "ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA ofImage";
+  return false;
+}
+
+bool ofxCvHaarFinder::toGray(const ofImage& input, ofxCvGrayscaleImage& gray) {
+  const int type = input.getType();
+  // Left unallocated for an image without pixels, which the search reports.
+  if (!input.isAllocated()) return true;
+  try {
+    gray.allocate(input.getWidth(), input.getHeight());
+    if (type == OF_IMAGE_COLOR) {
+      ofxCvColorImage color;
+      color.allocate(input.getWidth(), input.getHeight());
+      color.setFromPixels(input.getPixels(), color.getWidth(), color.getHeight());
+      gray = color;
+    } else {
+      gray.setFromPixels(input.getPixels(), gray.getWidth(), gray.getHeight());
+    }
+    return true;
+  } catch (const cv::Exception& e) {
+    foundRegions.clear();
+    lastError_ = kDetectionErrorPrefix + describe(e);
+    return false;
+  }
+}
+
 int ofxCvHaarFinder::findHaarObjects(const ofImage& input, int minWidth, int minHeight) {
   lastError_.clear();
-  const int type = input.getType();
-  if (type != OF_IMAGE_GRAYSCALE && type != OF_IMAGE_COLOR) {
-    lastError_ = "ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA ofImage";
-    return 0;
-  }
+  if (!acceptsType(input)) return 0;
   // Nothing would run: spare the conversion.
   if (!classifier_) return 0;
-
-  // Left unallocated for an image without pixels, which the whole-image form
-  // then reports.
   ofxCvGrayscaleImage gray;
-  if (input.isAllocated()) {
-    try {
-      gray.allocate(input.getWidth(), input.getHeight());
-      if (type == OF_IMAGE_COLOR) {
-        ofxCvColorImage color;
-        color.allocate(input.getWidth(), input.getHeight());
-        color.setFromPixels(input.getPixels(), color.getWidth(), color.getHeight());
-        gray = color;
-      } else {
-        gray.setFromPixels(input.getPixels(), gray.getWidth(), gray.getHeight());
-      }
-    } catch (const cv::Exception& e) {
-      foundRegions.clear();
-      lastError_ = kDetectionErrorPrefix + describe(e);
-      return 0;
-    }
-  }
+  if (!toGray(input, gray)) return 0;
   return findHaarObjects(gray, minWidth, minHeight);
+}
+
+int ofxCvHaarFinder::findHaarObjects(const ofImage& input, const std::vector<ofxCvSearchArea>& areas) {
+  lastError_.clear();
+  if (!acceptsType(input)) return 0;
+  if (!classifier_) return 0;
+  ofxCvGrayscaleImage gray;
+  if (!toGray(input, gray)) return 0;
+  foundRegions.clear();
+  if (!gray.isAllocated()) {
+    lastError_ = std::string(kDetectionErrorPrefix) + "the image has no pixels";
+    return 0;
+  }
+  try {
+    workImage_ = gray;
+    workImage_.resetROI();
+    cv::Mat whole = workImage_.getCvImage();
+    cv::equalizeHist(whole, whole);
+    for (const ofxCvSearchArea& area : areas) {
+      workImage_.setROI(area.x, area.y, area.width, area.height);
+      searchRegion(area);
+    }
+    workImage_.resetROI();
+    return static_cast<int>(foundRegions.size());
+  } catch (const cv::Exception& e) {
+    foundRegions.clear();
+    lastError_ = kDetectionErrorPrefix + describe(e);
+    return 0;
+  }
 }
 
 int ofxCvHaarFinder::findHaarObjects(const ofxCvGrayscaleImage& input, int minWidth,
@@ -139,26 +174,36 @@ int ofxCvHaarFinder::findHaarObjects(const ofxCvGrayscaleImage& input, int x, in
     if (region.empty()) return 0;
     cv::equalizeHist(region, region);
 
-    std::vector<cv::Rect> hits;
-    // OpenCV 4 still accepts CASCADE_DO_CANNY_PRUNING but no longer acts on it
-    // (same hits, same time with or without it); it is passed so that the
-    // detector is asked for what this finder has always asked for.
-    classifier_->detectMultiScale(region, hits, static_cast<double>(scaleFactor_), minNeighbors_,
-                                  cv::CASCADE_DO_CANNY_PRUNING, cv::Size(minWidth, minHeight));
-
-    const ofRectangle corner = workImage_.getROI();
-    foundRegions.reserve(hits.size());
-    for (const cv::Rect& hit : hits) {
-      // OpenCV 4 can return smaller hits when the minimum nearly fills the
-      // image (a 112-pixel face for a minimum height of 230 in 240 rows).
-      if (hit.width < minWidth || hit.height < minHeight) continue;
-      foundRegions.push_back(ofxCvRegionFromDetection(hit, static_cast<int>(corner.x),
-                                                      static_cast<int>(corner.y)));
-    }
+    ofxCvSearchArea sizes;
+    sizes.minWidth = minWidth;
+    sizes.minHeight = minHeight;
+    searchRegion(sizes);
     return static_cast<int>(foundRegions.size());
   } catch (const cv::Exception& e) {
     foundRegions.clear();
     lastError_ = kDetectionErrorPrefix + describe(e);
     return 0;
+  }
+}
+
+void ofxCvHaarFinder::searchRegion(const ofxCvSearchArea& sizes) {
+  const cv::Mat region = workImage_.getRoiImage();
+  if (region.empty()) return;
+  std::vector<cv::Rect> hits;
+  // OpenCV 4 still accepts CASCADE_DO_CANNY_PRUNING but no longer acts on it
+  // (same hits, same time with or without it); it is passed so that the
+  // detector is asked for what this finder has always asked for.
+  classifier_->detectMultiScale(region, hits, static_cast<double>(scaleFactor_), minNeighbors_,
+                                cv::CASCADE_DO_CANNY_PRUNING, cv::Size(sizes.minWidth, sizes.minHeight),
+                                cv::Size(sizes.maxWidth, sizes.maxHeight));
+  const ofRectangle corner = workImage_.getROI();
+  for (const cv::Rect& hit : hits) {
+    // OpenCV 4 can return smaller hits when the minimum nearly fills the
+    // image (a 112-pixel face for a minimum height of 230 in 240 rows), and
+    // grouping can make a hit larger than the largest searched.
+    if (hit.width < sizes.minWidth || hit.height < sizes.minHeight) continue;
+    if (sizes.maxWidth > 0 && hit.width > sizes.maxWidth) continue;
+    if (sizes.maxHeight > 0 && hit.height > sizes.maxHeight) continue;
+    foundRegions.push_back(ofxCvRegionFromDetection(hit, static_cast<int>(corner.x), static_cast<int>(corner.y)));
   }
 }

@@ -14,6 +14,20 @@ namespace cv {
 class CascadeClassifier;
 }
 
+// A part of an image to search, and the sizes to search it at, in pixels of
+// the image. A region reaching outside the image is clamped to it; an empty
+// one finds nothing. min 0: the cascade's own window size; max 0: no limit.
+struct ofxCvSearchArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int minWidth = 0;
+  int minHeight = 0;
+  int maxWidth = 0;
+  int maxHeight = 0;
+};
+
 // Finds objects (faces, with a frontal-face cascade) in images with one
 // OpenCV Haar-cascade classifier that it loads from the kit's data folder.
 //
@@ -85,6 +99,16 @@ class ofxCvHaarFinder {
   int findHaarObjects(const ofxCvGrayscaleImage& input, int x, int y, int width, int height,
                       int minWidth = 0, int minHeight = 0);
 
+  // Detection in several areas of one image (grayscale or RGB colour, as the
+  // kit-image form above takes it): the whole image is equalised once, as a
+  // whole-image search equalises it, then each area is searched on it at its
+  // sizes, so that an object is seen the same wherever the areas lie. The
+  // records of all areas, in area order, replace foundRegions; their bounding
+  // boxes are in whole-image pixels and an object inside two areas is
+  // recorded twice. Hits outside an area's sizes are dropped. One area over
+  // the whole image finds what the whole-image forms find. Errors as above.
+  int findHaarObjects(const ofImage& input, const std::vector<ofxCvSearchArea>& areas);
+
   // The size of the work image (the last input that was searched); 0 before
   // the first detection.
   float getWorkWidth() const { return static_cast<float>(workImage_.getWidth()); }
@@ -98,6 +122,12 @@ class ofxCvHaarFinder {
 
  private:
   void copySettingsAndLoad(const ofxCvHaarFinder& other);
+  // False (lastError set) for an image type the finder cannot search.
+  bool acceptsType(const ofImage& input);
+  // input as 8-bit gray in `gray`; false (lastError set) if it cannot be.
+  bool toGray(const ofImage& input, ofxCvGrayscaleImage& gray);
+  // Runs the cascade on the work image's current region and appends its hits.
+  void searchRegion(const ofxCvSearchArea& sizes);
 
   std::unique_ptr<cv::CascadeClassifier> classifier_;  // empty: none loaded
   std::string classifierFileName_;
