@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// How far around a face's centre its area reaches, in face sides: the face
+// and the windows of the cascade's whole group of hits on it, wherever the
+// face has moved to since (at most the gate per frame).
+constexpr float kReach = 1.5f;
+
+}  // namespace
+
 FaceSearch::FaceSearch(const Settings& settings, float pictureWidth, float pictureHeight)
     : settings_(settings), pictureWidth_(pictureWidth), pictureHeight_(pictureHeight) {}
 
@@ -20,12 +28,18 @@ bool FaceSearch::around(const ofRectangle& face, SearchArea& area) const {
 
   const float centreX = face.x + face.width / 2;
   const float centreY = face.y + face.height / 2;
-  const float left = std::max(0.0f, centreX - side);
-  const float top = std::max(0.0f, centreY - side);
-  const float right = std::min(pictureWidth_, centreX + side);
-  const float bottom = std::min(pictureHeight_, centreY + side);
+  const float reach = side * kReach;
+  const float left = std::max(0.0f, centreX - reach);
+  const float top = std::max(0.0f, centreY - reach);
+  const float right = std::min(pictureWidth_, centreX + reach);
+  const float bottom = std::min(pictureHeight_, centreY + reach);
   if (right <= left || bottom <= top) return false;
   area = {{left, top, right - left, bottom - top}, smallest, largest};
+  // Over most of the picture an area saves little: the whole picture at the
+  // sizes near the face's is searched faster.
+  if (area.region.width * area.region.height > pictureWidth_ * pictureHeight_ / 4) {
+    area.region = {0, 0, pictureWidth_, pictureHeight_};
+  }
   return true;
 }
 
@@ -54,9 +68,9 @@ std::vector<SearchArea> FaceSearch::next(const std::vector<ofRectangle>& seen, c
 }
 
 bool FaceSearch::sameFace(const ofRectangle& a, const ofRectangle& b) {
-  const float overlapWidth = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
-  const float overlapHeight = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
-  if (overlapWidth <= 0 || overlapHeight <= 0) return false;
-  const float smaller = std::min(a.width * a.height, b.width * b.height);
-  return overlapWidth * overlapHeight > smaller / 2;
+  // The rule by which OpenCV's cascade groups its own hits (groupRectangles,
+  // eps 0.2): every side within a fifth of the smaller size.
+  const float delta = 0.2f * (std::min(a.width, b.width) + std::min(a.height, b.height)) * 0.5f;
+  return std::abs(a.x - b.x) <= delta && std::abs(a.y - b.y) <= delta &&
+         std::abs(a.x + a.width - b.x - b.width) <= delta && std::abs(a.y + a.height - b.y - b.height) <= delta;
 }

@@ -11,9 +11,9 @@
 // By default: the whole picture, every frame, for faces from minFace to
 // maxFace a side. With `near`, while anyone is followed, only around the
 // faces the previous frame showed and the last accepted face of everyone
-// followed: a square of twice the face's side on the same centre, clipped
-// to the picture, for sides from 2/3 to 3/2 of the face's (within minFace
-// to maxFace). The whole picture is still searched every fullEvery-th frame,
+// followed: a square of three times the face's side on the same centre,
+// clipped to the picture, for sides from 2/3 to 3/2 of the face's (within
+// minFace to maxFace). The whole picture is still searched every fullEvery-th frame,
 // and on every frame while nobody is followed, so that new faces and faces
 // that come back are found. All values are camera pixels.
 class FaceSearch {
@@ -39,8 +39,9 @@ class FaceSearch {
   // Whether the areas next() gave last were the whole picture.
   bool lastWasFull() const { return lastWasFull_; }
 
-  // Whether two boxes are one face seen twice: their overlap covers more
-  // than half of the smaller one.
+  // Whether two boxes are one face seen twice: boxes the cascade would have
+  // grouped into one, each side within a fifth of the smaller size. Two faces
+  // that one search finds are never that close.
   static bool sameFace(const ofRectangle& a, const ofRectangle& b);
 
  private:

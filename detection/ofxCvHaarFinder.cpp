@@ -1,6 +1,7 @@
 #include "ofxCvHaarFinder.h"
 
 #include <climits>
+#include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
@@ -115,7 +116,7 @@ int ofxCvHaarFinder::findHaarObjects(const ofImage& input, int minWidth, int min
   return findHaarObjects(gray, minWidth, minHeight);
 }
 
-int ofxCvHaarFinder::findHaarObjects(const ofImage& input, const std::vector<ofxCvSearchArea>& areas) {
+int ofxCvHaarFinder::findHaarObjects(const ofImage& input, const ofxCvSearchArea& area) {
   lastError_.clear();
   if (!acceptsType(input)) return 0;
   if (!classifier_) return 0;
@@ -131,11 +132,33 @@ int ofxCvHaarFinder::findHaarObjects(const ofImage& input, const std::vector<ofx
     workImage_.resetROI();
     cv::Mat whole = workImage_.getCvImage();
     cv::equalizeHist(whole, whole);
-    for (const ofxCvSearchArea& area : areas) {
-      workImage_.setROI(area.x, area.y, area.width, area.height);
+    const cv::Rect image(0, 0, whole.cols, whole.rows);
+    if (cv::Rect(area.x, area.y, area.width, area.height) == image) {
+      // The whole image: the cascade's own search is the same, and faster.
       searchRegion(area);
+      return static_cast<int>(foundRegions.size());
     }
-    workImage_.resetROI();
+    std::vector<cv::Rect> hits;
+    const cv::Size window = classifier_->getOriginalWindowSize();
+    const cv::Size largest(area.maxWidth > 0 ? area.maxWidth : whole.cols, area.maxHeight > 0 ? area.maxHeight : whole.rows);
+    // The cascade's own scales: the window grown by the scale factor, as a
+    // float, from 1 up to the largest size.
+    for (double factor = 1;; factor *= static_cast<double>(scaleFactor_)) {
+      const cv::Size size(cvRound(window.width * factor), cvRound(window.height * factor));
+      if (size.width > largest.width || size.height > largest.height) break;
+      if (size.width < area.minWidth || size.height < area.minHeight) continue;
+      const int scaledWidth = cvRound(whole.cols / static_cast<float>(factor));
+      const int scaledHeight = cvRound(whole.rows / static_cast<float>(factor));
+      if (scaledWidth <= window.width || scaledHeight <= window.height) break;
+      collectWindowsAt(whole, factor, area, hits);
+    }
+    cv::groupRectangles(hits, minNeighbors_, 0.2);
+    for (const cv::Rect& hit : hits) {
+      if (hit.width < area.minWidth || hit.height < area.minHeight) continue;
+      if (area.maxWidth > 0 && hit.width > area.maxWidth) continue;
+      if (area.maxHeight > 0 && hit.height > area.maxHeight) continue;
+      foundRegions.push_back(ofxCvRegionFromDetection(hit, 0, 0));
+    }
     return static_cast<int>(foundRegions.size());
   } catch (const cv::Exception& e) {
     foundRegions.clear();
@@ -205,5 +228,47 @@ void ofxCvHaarFinder::searchRegion(const ofxCvSearchArea& sizes) {
     if (sizes.maxWidth > 0 && hit.width > sizes.maxWidth) continue;
     if (sizes.maxHeight > 0 && hit.height > sizes.maxHeight) continue;
     foundRegions.push_back(ofxCvRegionFromDetection(hit, static_cast<int>(corner.x), static_cast<int>(corner.y)));
+  }
+}
+
+void ofxCvHaarFinder::collectWindowsAt(const cv::Mat& image, double factor, const ofxCvSearchArea& area,
+                                       std::vector<cv::Rect>& hits) const {
+  // As the cascade scales the image for this factor, and steps its windows:
+  // every second position below a factor of 2, every position above.
+  const float scale = static_cast<float>(factor);
+  const cv::Size window = classifier_->getOriginalWindowSize();
+  const cv::Size scaledSize(cvRound(image.cols / scale), cvRound(image.rows / scale));
+  cv::Mat scaled;
+  cv::resize(image, scaled, scaledSize, 0, 0, cv::INTER_LINEAR_EXACT);
+  const int step = factor > 2.0 ? 1 : 2;
+  // The last position the whole-image search tries is below this.
+  const int endX = scaledSize.width - window.width;
+  const int endY = scaledSize.height - window.height;
+  // The area in scaled pixels, its corner on the step's grid.
+  const int left = std::max(0, static_cast<int>(std::floor(area.x / scale / step)) * step);
+  const int top = std::max(0, static_cast<int>(std::floor(area.y / scale / step)) * step);
+  const int right = std::min(scaledSize.width, static_cast<int>(std::ceil((area.x + area.width) / scale)) + 1);
+  const int bottom = std::min(scaledSize.height, static_cast<int>(std::ceil((area.y + area.height) / scale)) + 1);
+  const cv::Size size(cvRound(window.width * factor), cvRound(window.height * factor));
+  // The cascade steps a single-scale search by 2: at a step of 1, four
+  // searches from the four corners of a 2 x 2 cell cover every position.
+  const int offsets = step == 1 ? 2 : 1;
+  for (int dy = 0; dy < offsets; ++dy) {
+    for (int dx = 0; dx < offsets; ++dx) {
+      const int x0 = left + dx;
+      const int y0 = top + dy;
+      if (right - x0 <= window.width || bottom - y0 <= window.height) continue;
+      std::vector<cv::Rect> found;
+      // One scale, no grouping: the raw hits.
+      classifier_->detectMultiScale(scaled(cv::Rect(x0, y0, right - x0, bottom - y0)), found, 1.1, 0,
+                                    cv::CASCADE_DO_CANNY_PRUNING, window, window);
+      for (const cv::Rect& hit : found) {
+        const int x = x0 + hit.x;
+        const int y = y0 + hit.y;
+        if (x >= endX || y >= endY) continue;
+        hits.emplace_back(cvRound(static_cast<float>(x) * scale), cvRound(static_cast<float>(y) * scale), size.width,
+                          size.height);
+      }
+    }
   }
 }

@@ -12,6 +12,10 @@
 
 namespace cv {
 class CascadeClassifier;
+class Mat;
+template <typename T>
+class Rect_;
+using Rect = Rect_<int>;
 }
 
 // A part of an image to search, and the sizes to search it at, in pixels of
@@ -99,15 +103,16 @@ class ofxCvHaarFinder {
   int findHaarObjects(const ofxCvGrayscaleImage& input, int x, int y, int width, int height,
                       int minWidth = 0, int minHeight = 0);
 
-  // Detection in several areas of one image (grayscale or RGB colour, as the
-  // kit-image form above takes it): the whole image is equalised once, as a
-  // whole-image search equalises it, then each area is searched on it at its
-  // sizes, so that an object is seen the same wherever the areas lie. The
-  // records of all areas, in area order, replace foundRegions; their bounding
-  // boxes are in whole-image pixels and an object inside two areas is
-  // recorded twice. Hits outside an area's sizes are dropped. One area over
-  // the whole image finds what the whole-image forms find. Errors as above.
-  int findHaarObjects(const ofImage& input, const std::vector<ofxCvSearchArea>& areas);
+  // Detection in one area of an image (grayscale or RGB colour, as the
+  // kit-image form above takes it), at the area's sizes, exactly as a
+  // whole-image search would see it: the whole image is equalised, scaled
+  // for each size as the cascade scales it, and searched only at the window
+  // positions inside the area, then the hits are grouped as the cascade
+  // groups them. An object whose windows lie inside the area is found where
+  // the whole-image search at the same sizes finds it, to the pixel. Hits
+  // outside the area's sizes are dropped; everything (boxes, centres,
+  // outlines) is in whole-image pixels. Errors as above.
+  int findHaarObjects(const ofImage& input, const ofxCvSearchArea& area);
 
   // The size of the work image (the last input that was searched); 0 before
   // the first detection.
@@ -128,6 +133,10 @@ class ofxCvHaarFinder {
   bool toGray(const ofImage& input, ofxCvGrayscaleImage& gray);
   // Runs the cascade on the work image's current region and appends its hits.
   void searchRegion(const ofxCvSearchArea& sizes);
+  // The cascade's raw hits (before grouping) at one of its scales, in the
+  // windows of the whole equalised image `image` that lie inside `area`.
+  void collectWindowsAt(const cv::Mat& image, double factor, const ofxCvSearchArea& area,
+                        std::vector<cv::Rect>& hits) const;
 
   std::unique_ptr<cv::CascadeClassifier> classifier_;  // empty: none loaded
   std::string classifierFileName_;

@@ -139,6 +139,38 @@ const Accepted kAccepted[] = {
        EXPECT_EQ(call.options.landmarkModel, "m.dat");
      },
      "f.avi"},
+    // The light search: everything off by default, each option on its own.
+    {Program::tracker, {}, Invocation::Action::run,
+     [](const Invocation& call) {
+       EXPECT_FALSE(call.options.search.near);
+       EXPECT_EQ(call.options.search.fullEvery, 10);
+       EXPECT_EQ(call.options.search.minFace, 0);
+       EXPECT_EQ(call.options.search.maxFace, 0);
+       EXPECT_EQ(call.options.cascade, "");
+       EXPECT_EQ(call.options.fps, 30);
+     }},
+    {Program::replay, {"f.avi", "--search-near", "--full-search-every=1", "--min-face", "240", "--max-face", "240",
+                       "--cascade", "lbp.xml", "--fps", "60"},
+     Invocation::Action::run,
+     [](const Invocation& call) {
+       EXPECT_TRUE(call.options.search.near);
+       EXPECT_EQ(call.options.search.fullEvery, 1);
+       EXPECT_EQ(call.options.search.minFace, 240);
+       EXPECT_EQ(call.options.search.maxFace, 240);
+       EXPECT_EQ(call.options.cascade, "lbp.xml");
+       EXPECT_EQ(call.options.fps, 60);
+     },
+     "f.avi"},
+    {Program::tracker, {"--search-near", "--full-search-every", "1000", "--min-face", "1", "--fps", "1"},
+     Invocation::Action::run,
+     [](const Invocation& call) {
+       EXPECT_EQ(call.options.search.fullEvery, 1000);
+       EXPECT_EQ(call.options.search.minFace, 1);
+       EXPECT_EQ(call.options.search.maxFace, 0) << "a minimum alone leaves the largest face unlimited";
+       EXPECT_EQ(call.options.fps, 1);
+     }},
+    {Program::tracker, {"--max-face", "30"}, Invocation::Action::run,
+     [](const Invocation& call) { EXPECT_EQ(call.options.search.maxFace, 30); }},
     // The last of a repeated option counts.
     {Program::tracker, {"--gate", "3", "--gate", "4"}, Invocation::Action::run,
      [](const Invocation& call) { EXPECT_EQ(call.options.tracking.gate, 4.0f); }},
@@ -198,6 +230,27 @@ const Refused kRefused[] = {
     {Program::tracker, {"--landmarks"}, "facetracker: --landmarks adds to the gesture report: give --gestures too"},
     {Program::replay, {"a.avi", "--landmark-model", "m.dat"},
      "facetracker-replay: --landmark-model is for the gesture report: give --gestures too"},
+    // The light search's values, and what only --search-near uses.
+    {Program::tracker, {"--fps", "0"}, "facetracker: --fps '0': not a whole number of frames per second from 1 to 60"},
+    {Program::tracker, {"--fps", "61"}, "facetracker: --fps '61': not a whole number of frames per second from 1 to 60"},
+    {Program::tracker, {"--fps", "29.97"},
+     "facetracker: --fps '29.97': not a whole number of frames per second from 1 to 60"},
+    {Program::tracker, {"--min-face", "0"}, "facetracker: --min-face '0': not a whole number of pixels from 1 to 240"},
+    {Program::tracker, {"--min-face", "241"}, "facetracker: --min-face '241': not a whole number of pixels from 1 to 240"},
+    {Program::replay, {"a.avi", "--max-face", "big"},
+     "facetracker-replay: --max-face 'big': not a whole number of pixels from 1 to 240"},
+    {Program::tracker, {"--max-face", "-5"}, "facetracker: --max-face '-5': not a whole number of pixels from 1 to 240"},
+    {Program::tracker, {"--min-face", "60", "--max-face", "59"}, "facetracker: --max-face 59 is below --min-face 60"},
+    {Program::tracker, {"--max-face", "40", "--min-face", "41"}, "facetracker: --max-face 40 is below --min-face 41"},
+    {Program::tracker, {"--search-near", "--full-search-every", "0"},
+     "facetracker: --full-search-every '0': not a whole number of frames from 1 to 1000"},
+    {Program::tracker, {"--search-near", "--full-search-every", "1001"},
+     "facetracker: --full-search-every '1001': not a whole number of frames from 1 to 1000"},
+    {Program::tracker, {"--full-search-every", "5"},
+     "facetracker: --full-search-every is for --search-near: give --search-near too"},
+    {Program::tracker, {"--search-near=yes"}, "facetracker: --search-near takes no value"},
+    {Program::tracker, {"--cascade="}, "facetracker: --cascade '': not a file name"},
+    {Program::tracker, {"--cascade"}, "facetracker: --cascade needs a value: FILE"},
     // HOST:PORT.
     {Program::tracker, {"--send", "localhost"},
      "facetracker: --send 'localhost': not HOST:PORT (an IPv4 address or a name, a colon, a UDP port)"},
@@ -336,7 +389,10 @@ TEST(CommandLine, HelpShowsTheDefaultsAndTheReport) {
                            "--faces N", "--tuio HOST:PORT", "port 3333", "/faces/frame", "/faces/face", "--gestures",
                            "--landmarks", "--landmark-model FILE",
                            "(default /usr/share/dlib/shape_predictor_68_face_landmarks.dat)", "/found",
-                           "/pose/orientation", "/gesture/nostrils", "/raw"}) {
+                           "/pose/orientation", "/gesture/nostrils", "/raw", "--search-near",
+                           "--full-search-every K", "(default 10)", "--min-face PX", "(default the cascade's own, 24)",
+                           "--max-face PX", "(default the whole picture)", "--cascade FILE", "--fps N",
+                           "(1 to 60) (default 30)", "(30 per second, or --fps)"}) {
     EXPECT_NE(help.find(line), std::string::npos) << line;
   }
   const std::string replay = usageText(Program::replay);

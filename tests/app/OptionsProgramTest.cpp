@@ -2,7 +2,12 @@
 // what a receiver gets. Runs in a network of its own (private_network_main).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -81,6 +86,17 @@ TEST(Options, BadValuesEndWithOneLineAndStatusTwoBeforeAnythingIsSent) {
   UdpReceiver defaultPort(12345);
   UdpReceiver given;
   const std::string good = "127.0.0.1:" + std::to_string(given.port());
+  // Cascades that cannot be used: cut short in the middle of a tree, and a
+  // folder. A relative name is taken from the working directory.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("cascades-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  {
+    std::ifstream whole(testsupport::cascadePath(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(whole)), {});
+    ASSERT_GT(text.size(), 1000u);
+    std::ofstream(folder / "cut.xml", std::ios::binary) << text.substr(0, text.size() / 2);
+  }
+  const std::string cut = (folder / "cut.xml").string();
   struct Case {
     std::vector<std::string> argv;
     std::string err;
@@ -106,6 +122,20 @@ TEST(Options, BadValuesEndWithOneLineAndStatusTwoBeforeAnythingIsSent) {
        "facetracker-replay: --max-size-step 'inf': not a number of pixels above 0"},
       {{replay, photo, "--send", "0.0.0.0:9000"},
        "facetracker-replay: --send '0.0.0.0:9000': host '0.0.0.0' resolves to 0.0.0.0, which is no destination"},
+      {{tracker, "--send", good, "--cascade", cut},
+       "facetracker: --cascade '" + cut +
+           "': not a cascade OpenCV can use (a Haar or LBP cascade in its XML or YAML storage), or damaged"},
+      {{replay, photo, "--send", good, "--cascade", photo},
+       "facetracker-replay: --cascade '" + photo +
+           "': not a cascade OpenCV can use (a Haar or LBP cascade in its XML or YAML storage), or damaged"},
+      {{replay, photo, "--send", good, "--cascade", folder.string()},
+       "facetracker-replay: --cascade '" + folder.string() + "': not a regular file"},
+      {{tracker, "--send", good, "--cascade", "haarcascade_frontalface_default.xml"},
+       "facetracker: --cascade 'haarcascade_frontalface_default.xml': no such file"},
+      {{replay, photo, "--send", good, "--fps", "0"},
+       "facetracker-replay: --fps '0': not a whole number of frames per second from 1 to 60"},
+      {{replay, photo, "--send", good, "--min-face", "80", "--max-face", "40"},
+       "facetracker-replay: --max-face 40 is below --min-face 80"},
       {{replay, "--send", good},
        "usage: facetracker-replay FILE [OPTION]...  (a video, or an image sequence such as frame_%03d.png; see "
        "--help)"},
@@ -117,6 +147,7 @@ TEST(Options, BadValuesEndWithOneLineAndStatusTwoBeforeAnythingIsSent) {
     EXPECT_EQ(ended.err, c.err + "\n");
     EXPECT_EQ(ended.out, "");
   }
+  std::filesystem::remove_all(folder);
   // The programs have ended: anything they sent is already queued here.
   EXPECT_EQ(defaultPort.receive(0ms), std::nullopt);
   EXPECT_EQ(given.receive(0ms), std::nullopt);

@@ -227,6 +227,74 @@ TEST(HaarFinder, SearchesARegionAndShiftsOnlyTheBoundingBox) {
   EXPECT_TRUE(samePixels(expectedWork, pixelsOf(finder.getWorkImage())));
 }
 
+// An area searched alone, at sizes near a face's, against OpenCV's search
+// of the whole image at the same sizes: every face the whole search finds is
+// found by a search of the area around it, to the pixel, and the area finds
+// nothing the whole search does not. Pictures moved by odd and even pixels
+// put the faces at every phase of the cascade's scan.
+TEST(HaarFinder, AnAreaFindsWhatTheWholeImageSearchFindsThereToThePixel) {
+  const auto moved = [](const cv::Mat& rgb, int dx, int dy) {
+    cv::Mat out;
+    const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, dx, 0, 1, dy);
+    cv::warpAffine(rgb, out, shift, rgb.size(), cv::INTER_NEAREST, cv::BORDER_REPLICATE);
+    return out;
+  };
+  const struct {
+    const char* photo;
+    int dx, dy;
+  } cases[] = {
+      {"astronaut.png", 0, 0},   {"astronaut.png", -37, 11}, {"basketball.png", 0, 0},  {"basketball.png", 41, 33},
+      {"basketball.png", -9, -20}, {"messi.png", 0, 0},      {"messi.png", -63, 27},   {"messi.png", 30, -15},
+  };
+  int faces = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.photo << " moved " << c.dx << ", " << c.dy);
+    const cv::Mat rgb = moved(photos::loadRgb(c.photo), c.dx, c.dy);
+    const ofImage input = photos::rgbImage(rgb);
+    for (const cv::Rect& face : photos::bareDetect(photos::toGray(rgb))) {
+      const int side = face.width;
+      photos::DetectorSettings near;
+      near.minSize = cv::Size(side / 2, side / 2);
+      near.maxSize = cv::Size(side * 2, side * 2);
+      const std::vector<cv::Rect> whole = photos::bareDetect(photos::toGray(rgb), near);
+      ASSERT_NE(std::find(whole.begin(), whole.end(), face), whole.end()) << "not found at sizes near its own";
+
+      ofxCvSearchArea area;
+      area.x = std::max(0, face.x - side);
+      area.y = std::max(0, face.y - side);
+      area.width = std::min(320, face.x + 2 * side) - area.x;
+      area.height = std::min(240, face.y + 2 * side) - area.y;
+      area.minWidth = area.minHeight = near.minSize.width;
+      area.maxWidth = area.maxHeight = near.maxSize.width;
+      ofxCvHaarFinder finder = loadedFinder();
+      finder.findHaarObjects(input, area);
+      EXPECT_EQ(finder.lastError(), "");
+      std::vector<cv::Rect> found;
+      for (const ofxCvRegion& r : finder.foundRegions) {
+        found.emplace_back(r.boundingBox.x, r.boundingBox.y, r.boundingBox.width, r.boundingBox.height);
+        // Everything in whole-image pixels.
+        EXPECT_EQ(r.center.x, r.boundingBox.x + r.boundingBox.width / 2);
+      }
+      EXPECT_NE(std::find(found.begin(), found.end(), face), found.end());
+      for (const cv::Rect& hit : found) EXPECT_NE(std::find(whole.begin(), whole.end(), hit), whole.end());
+      ++faces;
+    }
+  }
+  EXPECT_GE(faces, 10);
+
+  // The whole image at every size is the whole-image search; an area
+  // without a face finds none.
+  const cv::Mat rgb = photos::loadRgb("astronaut.png");
+  ofxCvHaarFinder finder = loadedFinder();
+  ofxCvSearchArea everything;
+  everything.width = 320;
+  everything.height = 240;
+  finder.findHaarObjects(photos::rgbImage(rgb), everything);
+  EXPECT_EQ(sortedBoxes(finder.foundRegions), photos::bareDetect(photos::toGray(rgb)));
+  ofxCvSearchArea corner{0, 0, 90, 90, 24, 24, 90, 90};
+  EXPECT_EQ(finder.findHaarObjects(photos::rgbImage(rgb), corner), 0);
+}
+
 TEST(HaarFinder, EmptyOrOutsideRegionsFindNothing) {
   const ofxCvGrayscaleImage input = photos::cvGrayImage(photos::toGray(photos::loadRgb("astronaut.png")));
   const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -63,7 +63,7 @@ std::vector<cv::Rect> bareDetect(const cv::Mat& gray, const DetectorSettings& se
   cv::equalizeHist(gray, equalized);
   std::vector<cv::Rect> hits;
   cascade.detectMultiScale(equalized, hits, settings.scaleFactor, settings.minNeighbors,
-                           cv::CASCADE_DO_CANNY_PRUNING, settings.minSize);
+                           cv::CASCADE_DO_CANNY_PRUNING, settings.minSize, settings.maxSize);
   return sorted(hits);
 }
 

@@ -32,6 +32,7 @@ struct DetectorSettings {
   double scaleFactor = static_cast<double>(1.08f);
   int minNeighbors = 2;
   cv::Size minSize;
+  cv::Size maxSize;  // empty: no limit
 };
 std::vector<cv::Rect> bareDetect(const cv::Mat& gray, const DetectorSettings& settings = {});
 
