@@ -38,6 +38,18 @@ int truncateToInt(float value) {
   return static_cast<int>(value);
 }
 
+// OpenCV on one thread while it lives, then on as many as before.
+class OneThread {
+ public:
+  OneThread() : threads_(cv::getNumThreads()) { cv::setNumThreads(1); }
+  ~OneThread() { cv::setNumThreads(threads_); }
+  OneThread(const OneThread&) = delete;
+  OneThread& operator=(const OneThread&) = delete;
+
+ private:
+  const int threads_;
+};
+
 }  // namespace
 
 ofxCvHaarFinder::ofxCvHaarFinder() = default;
@@ -138,6 +150,9 @@ int ofxCvHaarFinder::findHaarObjects(const ofImage& input, const ofxCvSearchArea
       searchRegion(area);
       return static_cast<int>(foundRegions.size());
     }
+    // Many small searches: OpenCV's threads would cost more in handing work
+    // over than they save (twice the CPU time on a 32-pixel face's area).
+    const OneThread oneThread;
     std::vector<cv::Rect> hits;
     const cv::Size window = classifier_->getOriginalWindowSize();
     const cv::Size largest(area.maxWidth > 0 ? area.maxWidth : whole.cols, area.maxHeight > 0 ? area.maxHeight : whole.rows);
