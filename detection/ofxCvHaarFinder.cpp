@@ -159,12 +159,14 @@ int ofxCvHaarFinder::findHaarObjects(const ofImage& input, const ofxCvSearchArea
     // The cascade's own scales: the window grown by the scale factor, as a
     // float, from 1 up to the largest size.
     for (double factor = 1;; factor *= static_cast<double>(scaleFactor_)) {
-      const cv::Size size(cvRound(window.width * factor), cvRound(window.height * factor));
-      if (size.width > largest.width || size.height > largest.height) break;
-      if (size.width < area.minWidth || size.height < area.minHeight) continue;
+      // The image scaled down to less than a window ends it, whatever sizes
+      // were asked.
       const int scaledWidth = cvRound(whole.cols / static_cast<float>(factor));
       const int scaledHeight = cvRound(whole.rows / static_cast<float>(factor));
       if (scaledWidth <= window.width || scaledHeight <= window.height) break;
+      const cv::Size size(cvRound(window.width * factor), cvRound(window.height * factor));
+      if (size.width > largest.width || size.height > largest.height) break;
+      if (size.width < area.minWidth || size.height < area.minHeight) continue;
       collectWindowsAt(whole, factor, area, hits);
     }
     cv::groupRectangles(hits, minNeighbors_, 0.2);
@@ -233,7 +235,7 @@ void ofxCvHaarFinder::searchRegion(const ofxCvSearchArea& sizes) {
   // detector is asked for what this finder has always asked for.
   classifier_->detectMultiScale(region, hits, static_cast<double>(scaleFactor_), minNeighbors_,
                                 cv::CASCADE_DO_CANNY_PRUNING, cv::Size(sizes.minWidth, sizes.minHeight),
-                                cv::Size(sizes.maxWidth, sizes.maxHeight));
+                                cv::Size(std::max(0, sizes.maxWidth), std::max(0, sizes.maxHeight)));
   const ofRectangle corner = workImage_.getROI();
   for (const cv::Rect& hit : hits) {
     // OpenCV 4 can return smaller hits when the minimum nearly fills the
@@ -259,11 +261,16 @@ void ofxCvHaarFinder::collectWindowsAt(const cv::Mat& image, double factor, cons
   // The last position the whole-image search tries is below this.
   const int endX = scaledSize.width - window.width;
   const int endY = scaledSize.height - window.height;
-  // The area in scaled pixels, its corner on the step's grid.
-  const int left = std::max(0, static_cast<int>(std::floor(area.x / scale / step)) * step);
-  const int top = std::max(0, static_cast<int>(std::floor(area.y / scale / step)) * step);
-  const int right = std::min(scaledSize.width, static_cast<int>(std::ceil((area.x + area.width) / scale)) + 1);
-  const int bottom = std::min(scaledSize.height, static_cast<int>(std::ceil((area.y + area.height) / scale)) + 1);
+  // The area in scaled pixels, clamped to the scaled image (in doubles: an
+  // area may be given anywhere an int reaches), its corner on the step's grid.
+  const auto toScaled = [&](double value, double limit, bool down) {
+    const double scaledValue = down ? std::floor(value / scale / step) * step : std::ceil(value / scale) + 1;
+    return static_cast<int>(std::min(std::max(scaledValue, 0.0), limit));
+  };
+  const int left = toScaled(area.x, scaledSize.width, true);
+  const int top = toScaled(area.y, scaledSize.height, true);
+  const int right = toScaled(static_cast<double>(area.x) + area.width, scaledSize.width, false);
+  const int bottom = toScaled(static_cast<double>(area.y) + area.height, scaledSize.height, false);
   const cv::Size size(cvRound(window.width * factor), cvRound(window.height * factor));
   // The cascade steps a single-scale search by 2: at a step of 1, four
   // searches from the four corners of a 2 x 2 cell cover every position.

@@ -20,7 +20,8 @@ using Rect = Rect_<int>;
 
 // A part of an image to search, and the sizes to search it at, in pixels of
 // the image. A region reaching outside the image is clamped to it; an empty
-// one finds nothing. min 0: the cascade's own window size; max 0: no limit.
+// one finds nothing. min 0: the cascade's own window size; max 0 (or below):
+// no limit.
 struct ofxCvSearchArea {
   int x = 0;
   int y = 0;

@@ -1,6 +1,7 @@
 // libFuzzer target: ofxCvHaarFinder::findHaarObjects, every form.
 //
-// Each input is one to three detections, each on an image whose size (up to
+// Each input is one to three detections (one form searches an area of an RGB
+// picture at sizes from the input: see detectInArea), each on an image whose size (up to
 // 96 x 96, or none at all), type (grey, RGB or RGBA ofImage; grey
 // ofxCvGrayscaleImage) and pixels (input bytes, a face photograph scaled and
 // disturbed, flat or a ramp) come from the input, over regions inside,
@@ -64,7 +65,7 @@ Fixtures* fixtures = nullptr;
 
 // What the executions covered, printed when the fuzzer exits.
 struct Counts {
-  long perForm[6] = {};
+  long perForm[7] = {};
   long alpha = 0, noClassifier = 0, noPixels = 0, ran = 0, emptyRegion = 0, withRecords = 0, records = 0;
 };
 Counts counts;
@@ -72,10 +73,10 @@ Counts counts;
 void printCounts() {
   std::fprintf(stderr,
                "fuzz_finder: detections by form (gray, RGB, RGBA ofImage; whole, ofRectangle, int "
-               "region): %ld %ld %ld %ld %ld %ld; RGBA %ld, no classifier %ld, no pixels %ld, ran %ld "
+               "region; area): %ld %ld %ld %ld %ld %ld %ld; RGBA %ld, no classifier %ld, no pixels %ld, ran %ld "
                "(empty region %ld, with records %ld, records %ld)\n",
                counts.perForm[0], counts.perForm[1], counts.perForm[2], counts.perForm[3],
-               counts.perForm[4], counts.perForm[5], counts.alpha, counts.noClassifier, counts.noPixels,
+               counts.perForm[4], counts.perForm[5], counts.perForm[6], counts.alpha, counts.noClassifier, counts.noPixels,
                counts.ran, counts.emptyRegion, counts.withRecords, counts.records);
 }
 
@@ -217,12 +218,64 @@ std::string sizes(int minWidth, int minHeight) {
   return ", minimum " + std::to_string(minWidth) + " x " + std::to_string(minHeight);
 }
 
+// A detection in an area of an RGB picture: an area and sizes anywhere ints
+// reach. Nothing printed, no error (with pixels and a classifier), the whole
+// picture equalised, every record inside the picture and within the sizes.
+void detectInArea(ofxCvHaarFinder& finder, FuzzedDataProvider& input, const cv::Mat& rgb, const cv::Mat& gray,
+                  StdoutCapture& capture) {
+  ofxCvSearchArea area;
+  area.x = coordinate(input);
+  area.y = coordinate(input);
+  area.width = coordinate(input);
+  area.height = coordinate(input);
+  area.minWidth = minimumSize(input);
+  area.minHeight = minimumSize(input);
+  area.maxWidth = minimumSize(input);
+  area.maxHeight = minimumSize(input);
+  context = "area (" + std::to_string(area.x) + ", " + std::to_string(area.y) + ", " + std::to_string(area.width) +
+            ", " + std::to_string(area.height) + ")" + sizes(area.minWidth, area.minHeight) + ", largest " +
+            std::to_string(area.maxWidth) + " x " + std::to_string(area.maxHeight) + " in " +
+            std::to_string(rgb.cols) + " x " + std::to_string(rgb.rows);
+  const int found = finder.findHaarObjects(kitImage(rgb, OF_IMAGE_COLOR), area);
+  const std::string printed = capture.finish();
+  ++counts.perForm[6];
+  if (!printed.empty()) fail("an area detection printed something");
+  if (!finder.isClassifierLoaded()) {
+    require(found == 0 && finder.lastError().empty(), "an area detection without a classifier found something");
+    return;
+  }
+  if (rgb.empty()) {
+    require(found == 0 && finder.foundRegions.empty() && finder.lastError() == kNoPixelsLine,
+            "an area detection without pixels found something or did not say so");
+    return;
+  }
+  require(finder.lastError().empty(), "an area detection failed");
+  require(static_cast<size_t>(found) == finder.foundRegions.size(), "result is not the number of records");
+  for (const ofxCvRegion& record : finder.foundRegions) {
+    const ofRectangle& box = record.boundingBox;
+    require(box.width > 0 && box.height > 0 && box.x >= 0 && box.y >= 0 &&
+                box.x + box.width <= static_cast<float>(rgb.cols) && box.y + box.height <= static_cast<float>(rgb.rows),
+            "an area's record lies outside the picture");
+    require(box.width >= static_cast<float>(area.minWidth) && box.height >= static_cast<float>(area.minHeight),
+            "an area's record below its smallest size");
+    require((area.maxWidth <= 0 || box.width <= static_cast<float>(area.maxWidth)) &&
+                (area.maxHeight <= 0 || box.height <= static_cast<float>(area.maxHeight)),
+            "an area's record above its largest size");
+  }
+  cv::Mat expected;
+  cv::equalizeHist(gray, expected);
+  require(samePixels(finder.getWorkImage().getCvImage(), expected), "the work image is not the picture equalised");
+  ++counts.ran;
+  if (found > 0) ++counts.withRecords;
+  counts.records += found;
+}
+
 // One detection, described by the input, and its checks.
 void detectOnce(FuzzedDataProvider& input) {
   // An input that has run out reads as zeros: that gives the loaded finder
   // and a 48 x 48 picture, not the rarer cases.
   ofxCvHaarFinder& finder = input.ConsumeIntegralInRange<int>(0, 7) == 7 ? fixtures->empty : fixtures->loaded;
-  const int form = input.ConsumeIntegralInRange<int>(0, 5);
+  const int form = input.ConsumeIntegralInRange<int>(0, 6);
   // Side 0 now and then: an image without pixels.
   const int width = (input.ConsumeIntegralInRange<int>(0, kMaxSide) + kMaxSide / 2) % (kMaxSide + 1);
   const int height = (input.ConsumeIntegralInRange<int>(0, kMaxSide) + kMaxSide / 2) % (kMaxSide + 1);
@@ -244,6 +297,10 @@ void detectOnce(FuzzedDataProvider& input) {
   int found = 0;
   bool alpha = false;
   StdoutCapture capture;
+  if (form == 6) {
+    detectInArea(finder, input, rgb, gray, capture);
+    return;
+  }
   if (form <= 2) {
     const int type = form;  // OF_IMAGE_GRAYSCALE, OF_IMAGE_COLOR, OF_IMAGE_COLOR_ALPHA
     alpha = type == OF_IMAGE_COLOR_ALPHA;
