@@ -200,7 +200,9 @@ TEST(NearSearch, FindsTheFollowedFaceWhereTheFullSearchDoesAndTheMarkerRestsWith
       for (const SearchArea& area : s.areas) {
         EXPECT_GT(area.minSide, 0);
         EXPECT_GT(area.maxSide, 0);
-        if (everyFace.size() == 1 && everyFace[0].width < 40) EXPECT_NE(area.region, kWholePicture);
+        if (everyFace.size() == 1 && everyFace[0].width < 40) {
+          EXPECT_NE(area.region, kWholePicture);
+        }
       }
       for (const ofRectangle& face : everyFace) EXPECT_TRUE(holds(s.faces, face, 0)) << text({face});
     }

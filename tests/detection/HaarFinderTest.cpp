@@ -145,11 +145,11 @@ TEST(HaarFinder, DetectorSettingsReachOpenCv) {
   const cv::Mat gray = photos::toGray(photos::loadRgb("messi.png"));
   const ofImage image = photos::grayImage(gray);
   const photos::DetectorSettings cases[] = {
-      {static_cast<double>(1.08f), 2, cv::Size(40, 40)},  // only the wide one is left
-      {static_cast<double>(1.08f), 2, cv::Size(30, 70)},
-      {static_cast<double>(1.2f), 2, cv::Size()},
-      {static_cast<double>(1.08f), 12, cv::Size()},
-      {static_cast<double>(1.05f), 0, cv::Size()},
+      {static_cast<double>(1.08f), 2, cv::Size(40, 40), cv::Size()},  // only the wide one is left
+      {static_cast<double>(1.08f), 2, cv::Size(30, 70), cv::Size()},
+      {static_cast<double>(1.2f), 2, cv::Size(), cv::Size()},
+      {static_cast<double>(1.08f), 12, cv::Size(), cv::Size()},
+      {static_cast<double>(1.05f), 0, cv::Size(), cv::Size()},
   };
   for (const auto& settings : cases) {
     SCOPED_TRACE(testing::Message() << settings.scaleFactor << " " << settings.minNeighbors
