@@ -167,7 +167,6 @@ void BM_Report_Destinations(benchmark::State& state) {
     sink.drain();
     if (sink.received() != 3 * static_cast<int64_t>(state.iterations())) state.SkipWithError("datagrams were lost");
   }
-  state.counters["destinations"] = static_cast<double>(count);
 }
 
 BENCHMARK(BM_ofxOscSender_transmitMessage);
