@@ -44,8 +44,8 @@ bool FaceSearch::around(const ofRectangle& face, SearchArea& area) const {
 }
 
 std::vector<SearchArea> FaceSearch::next(const std::vector<ofRectangle>& seen, const std::vector<ofRectangle>& followed) {
-  lastWasFull_ = !settings_.near || followed.empty() || nearSinceFull_ + 1 >= settings_.fullEvery;
-  if (lastWasFull_) {
+  const bool full = !settings_.near || followed.empty() || nearSinceFull_ + 1 >= settings_.fullEvery;
+  if (full) {
     nearSinceFull_ = 0;
     return {whole()};
   }

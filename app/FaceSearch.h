@@ -36,8 +36,6 @@ class FaceSearch {
   // frame's search found; `followed`: the last accepted face of everyone
   // followed now (empty: nobody is).
   std::vector<SearchArea> next(const std::vector<ofRectangle>& seen, const std::vector<ofRectangle>& followed);
-  // Whether the areas next() gave last were the whole picture.
-  bool lastWasFull() const { return lastWasFull_; }
 
   // Whether two boxes are one face seen twice: boxes the cascade would have
   // grouped into one, each side within a fifth of the smaller size. Two faces
@@ -54,5 +52,4 @@ class FaceSearch {
   const float pictureHeight_;
   // Frames searched near since the last full search.
   int32_t nearSinceFull_ = 0;
-  bool lastWasFull_ = false;
 };
