@@ -1,13 +1,13 @@
 #include "ChosenCascade.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "HaarFaceDetector.h"
+#include "ofxCvCascadeCheck.h"
 
 namespace {
 
@@ -24,14 +24,17 @@ std::string whyNot(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::unique_ptr<FaceDetector> loadChosenCascade(const char* programName, const TrackerOptions& options) {
+ChosenCascade loadChosenCascade(const std::string& file) {
+  const std::string named = "--cascade '" + file + "': ";
+  if (file.empty()) return {nullptr, ofFailure(named + "not a file name")};
   // From the working directory, as the user typed it: an absolute path is
   // not looked for in the data folder.
   std::error_code error;
-  const std::filesystem::path path = std::filesystem::absolute(options.cascade, error);
-  auto detector = std::make_unique<HaarFaceDetector>();
-  if (!error && !options.cascade.empty() && detector->load(path.string())) return detector;
-  std::fprintf(stderr, "%s: --cascade '%s': %s\n", programName, options.cascade.c_str(),
-               options.cascade.empty() ? "not a file name" : whyNot(path).c_str());
-  return nullptr;
+  const std::filesystem::path path = std::filesystem::absolute(file, error);
+  if (error) return {nullptr, ofFailure(named + "not a file name")};
+  // Checked and loaded here, so that a file that cannot be used is told in
+  // this program's own words, once.
+  std::unique_ptr<cv::CascadeClassifier> cascade = ofxCvLoadCheckedCascade(path.string());
+  if (!cascade) return {nullptr, ofFailure(named + whyNot(path))};
+  return {std::make_unique<HaarFaceDetector>(std::move(cascade), path.string()), ofFailure()};
 }

@@ -3,10 +3,14 @@
 #include <memory>
 
 #include "FaceDetector.h"
-#include "TrackerOptions.h"
+#include "ofFailure.h"
 
-// The detector for options.cascade (--cascade FILE), as the programs load it
-// at start, before a window opens or anything is sent. Null after printing
-// one line on standard error that names the file as the user gave it and why
-// it cannot be used ("facetracker: --cascade 'faces.xml': no such file").
-std::unique_ptr<FaceDetector> loadChosenCascade(const char* programName, const TrackerOptions& options);
+// The detector for --cascade FILE, as the programs load it at start, before
+// a window opens or anything is sent; the file named from the working
+// directory, as the user gave it. Or, when it cannot be used, why, naming
+// the file ("--cascade 'faces.xml': no such file").
+struct ChosenCascade {
+  std::unique_ptr<FaceDetector> detector;
+  ofFailure failure;
+};
+ChosenCascade loadChosenCascade(const std::string& file);

@@ -16,6 +16,7 @@
 #include <limits>
 #include <sstream>
 
+#include "Console.h"
 #include "ofCameraSource.h"
 
 #ifndef FACETRACKER_VERSION
@@ -101,7 +102,7 @@ std::string setCamera(Invocation& call, const std::string& value) {
 }
 
 // HOST:PORT, the host resolved to a numeric IPv4 address.
-std::string readDestination(const std::string& value, ReportDestination& destination) {
+std::string readDestination(const std::string& value, OscDestination& destination) {
   const size_t colon = value.rfind(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == value.size() ||
       value.find(':') != colon) {
@@ -120,7 +121,7 @@ std::string readDestination(const std::string& value, ReportDestination& destina
 }
 
 std::string addDestination(Invocation& call, const std::string& value) {
-  ReportDestination destination;
+  OscDestination destination;
   const std::string wrong = readDestination(value, destination);
   if (!wrong.empty()) return wrong;
   // The first --send replaces the built-in destination.
@@ -131,7 +132,7 @@ std::string addDestination(Invocation& call, const std::string& value) {
 }
 
 std::string addTuioDestination(Invocation& call, const std::string& value) {
-  ReportDestination destination;
+  OscDestination destination;
   const std::string wrong = readDestination(value, destination);
   if (wrong.empty()) call.options.tuioDestinations.push_back(destination);
   return wrong;
@@ -329,7 +330,7 @@ const OptionSpec* findOption(Program program, const std::string& name) {
 Invocation failed(Program program, const std::string& line) {
   Invocation call;
   call.action = Invocation::Action::fail;
-  call.error = std::string(programName(program)) + ": " + line;
+  call.error = startUpLine(program, line);
   return call;
 }
 
@@ -493,9 +494,9 @@ int printAsked(Program program, const std::string& text) {
   std::fputs(text.c_str(), stdout);
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
   const int error = errno;
-  std::fprintf(stderr, "%s: write error: %s\n", programName(program),
-               error != 0 ? std::strerror(error) : "cannot write to standard output");
-  return 1;
+  return failAtStart(program, std::string("write error: ") +
+                                  (error != 0 ? std::strerror(error) : "cannot write to standard output"),
+                     1);
 }
 
 }  // namespace
@@ -509,7 +510,7 @@ int finishWithoutRunning(Program program, const Invocation& invocation) {
     case Invocation::Action::listCameras:
       return printAsked(program, cameraListText());
     case Invocation::Action::fail:
-      std::fprintf(stderr, "%s\n", invocation.error.c_str());
+      say(Channel::startUp, invocation.error);
       return 2;
     case Invocation::Action::run:
       break;

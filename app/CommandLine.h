@@ -40,7 +40,7 @@ struct Invocation {
 // Reads the arguments after the program name. Options take their value as the
 // next argument or after '=' (--send=HOST:PORT); "--" ends the options. A
 // user-given --send host is resolved here to a numeric IPv4 address (stored
-// in ReportDestination::address); the default destination is left to the
+// in OscDestination::address); the default destination is left to the
 // sender as before. --help and --version end the reading where they stand.
 // The landmark model is not read here (it takes a second): see
 // loadLandmarkModel (LandmarkModel.h).

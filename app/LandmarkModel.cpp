@@ -1,16 +1,14 @@
 #include "LandmarkModel.h"
 
-#include <cstdio>
-#include <string>
+#include "DebianLandmarkModel.h"
 
-std::unique_ptr<const LandmarkFitter> loadLandmarkModel(const char* programName, const TrackerOptions& options) {
-  LandmarkFitter::Loaded loaded = LandmarkFitter::load(options.landmarkModel);
-  if (loaded.fitter) return std::move(loaded.fitter);
-  std::string line = std::string(programName) + ": " + loaded.error;
-  if (options.landmarkModel == kDebianLandmarkModel) {
-    line += std::string("; Debian's package ") + kDebianLandmarkPackage + " installs it (apt-get install " +
-            kDebianLandmarkPackage + ")";
+LandmarkModel loadLandmarkModel(const std::string& file) {
+  LandmarkFitter::Loaded loaded = LandmarkFitter::load(file);
+  if (loaded.fitter) return {std::move(loaded.fitter), ofFailure()};
+  std::string why = loaded.failure.why();
+  if (file == kDebianLandmarkModel) {
+    why += std::string("; Debian's package ") + kDebianLandmarkPackage + " installs it (apt-get install " +
+           kDebianLandmarkPackage + ")";
   }
-  std::fprintf(stderr, "%s\n", line.c_str());
-  return nullptr;
+  return {nullptr, ofFailure(why)};
 }

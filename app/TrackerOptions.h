@@ -7,16 +7,7 @@
 #include "DebianLandmarkModel.h"
 #include "FaceSearch.h"
 #include "FaceTracker.h"
-
-// Where a face report goes: a host name or numeric IPv4 address, and a UDP port.
-struct ReportDestination {
-  std::string host;
-  int32_t port = 0;
-  // The numeric IPv4 address the host resolved to when the command line was
-  // read ("192.168.1.255"); the report is sent there. Empty: the sender looks
-  // the host up itself when it opens (the built-in destination).
-  std::string address;
-};
+#include "OscDestination.h"
 
 // Everything a user can choose on the command line. The defaults are the
 // program's built-in behaviour: a bare `facetracker` runs with exactly these.
@@ -26,8 +17,10 @@ struct TrackerOptions {
   int cameraIndex = 1;
   std::string cameraPath;
 
-  // Every report goes to each of these, in order.
-  std::vector<ReportDestination> destinations{{"localhost", 12345, ""}};
+  // Every report goes to each of these, in order. A destination the user
+  // gives is resolved when the command line is read; the built-in one is
+  // looked up by the sender when it opens.
+  std::vector<OscDestination> destinations{{"localhost", 12345, ""}};
 
   // How the marker follows a face: its speed limits, the gate, and how many
   // draws without an accepted face count as lost (FaceTracker::Limits holds
@@ -50,7 +43,7 @@ struct TrackerOptions {
   // to every destination after the face report; 0: neither.
   int32_t faces = 0;
   // --tuio: the people as TUIO 1.1 go to each of these, in order.
-  std::vector<ReportDestination> tuioDestinations;
+  std::vector<OscDestination> tuioDestinations;
 
   // How many people are followed at once: --faces, else the most there can
   // be when only TUIO asks for people, else none.

@@ -2,6 +2,7 @@
 
 #include "ChosenCascade.h"
 #include "CommandLine.h"
+#include "Console.h"
 #include "LandmarkModel.h"
 #include "ProcessStart.h"
 #include "runTracker.h"
@@ -13,13 +14,15 @@ int main(int argc, char** argv) {
   if (call.action != Invocation::Action::run) return finishWithoutRunning(Program::tracker, call);
   std::unique_ptr<FaceDetector> detector;
   if (!call.options.cascade.empty()) {
-    detector = loadChosenCascade(programName(Program::tracker), call.options);
-    if (!detector) return 2;
+    ChosenCascade cascade = loadChosenCascade(call.options.cascade);
+    if (cascade.failure) return failAtStart(Program::tracker, cascade.failure.why(), 2);
+    detector = std::move(cascade.detector);
   }
   std::unique_ptr<const LandmarkFitter> fitter;
   if (call.options.gestures) {
-    fitter = loadLandmarkModel(programName(Program::tracker), call.options);
-    if (!fitter) return 2;
+    LandmarkModel model = loadLandmarkModel(call.options.landmarkModel);
+    if (model.failure) return failAtStart(Program::tracker, model.failure.why(), 2);
+    fitter = std::move(model.fitter);
   }
   runTracker(new testApp(call.options, nullptr, std::move(detector), std::move(fitter)));
 }

@@ -3,11 +3,11 @@
 // such as frame_%03d.png), played at 30 frames per second and looped.
 // Everything else is as in facetracker: the window, Escape, the report and
 // its options.
-#include <cstdio>
 #include <memory>
 
 #include "ChosenCascade.h"
 #include "CommandLine.h"
+#include "Console.h"
 #include "LandmarkModel.h"
 #include "ProcessStart.h"
 #include "ofVideoFileSource.h"
@@ -20,22 +20,19 @@ int main(int argc, char** argv) {
   if (call.action != Invocation::Action::run) return finishWithoutRunning(Program::replay, call);
 
   auto source = std::make_unique<ofVideoFileSource>(call.file);
-  if (!source->open(320, 240)) {
-    const bool notAFile = source->refusal() == ofVideoFileSource::Refusal::notARegularFile;
-    std::fprintf(stderr, "facetracker-replay: cannot read frames from %s%s\n", call.file.c_str(),
-                 notAFile ? ": not a regular file" : "");
-    return 1;
-  }
+  if (const ofFailure failure = source->open(320, 240)) return failAtStart(Program::replay, failure.why(), 1);
 
   std::unique_ptr<FaceDetector> detector;
   if (!call.options.cascade.empty()) {
-    detector = loadChosenCascade(programName(Program::replay), call.options);
-    if (!detector) return 2;
+    ChosenCascade cascade = loadChosenCascade(call.options.cascade);
+    if (cascade.failure) return failAtStart(Program::replay, cascade.failure.why(), 2);
+    detector = std::move(cascade.detector);
   }
   std::unique_ptr<const LandmarkFitter> fitter;
   if (call.options.gestures) {
-    fitter = loadLandmarkModel(programName(Program::replay), call.options);
-    if (!fitter) return 2;
+    LandmarkModel model = loadLandmarkModel(call.options.landmarkModel);
+    if (model.failure) return failAtStart(Program::replay, model.failure.why(), 2);
+    fitter = std::move(model.fitter);
   }
   runTracker(new testApp(call.options, std::move(source), std::move(detector), std::move(fitter)));
 }

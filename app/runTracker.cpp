@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "Console.h"
 #include "ofAppGlutWindow.h"
 #include "ofAppNoWindow.h"
 #include "ofAppRunner.h"
@@ -45,8 +46,8 @@ std::string commandLine() {
 [[noreturn]] void endForWantOfADisplay() {
   const char* name = std::getenv("DISPLAY");
   const std::string problem = name && *name ? "cannot open display " + shellQuoted(name) : "no display";
-  std::fprintf(stderr, "%s: %s: run it under a virtual X server: xvfb-run -a %s\n",
-               program_invocation_short_name, problem.c_str(), commandLine().c_str());
+  say(Channel::startUp, std::string(program_invocation_short_name) + ": " + problem +
+                            ": run it under a virtual X server: xvfb-run -a " + commandLine());
   std::exit(1);
 }
 

@@ -10,22 +10,19 @@
 #include <string>
 #include <utility>
 
+#include "GestureReport.h"
 #include "HaarFaceDetector.h"
 #include "ofAppRunner.h"
 #include "ofCameraSource.h"
 #include "ofGraphics.h"
-#include "ofLog.h"
-#include "ofxOscMessage.h"
 
 namespace {
 
 void outline(const ofRectangle& r) { ofRect(r.x, r.y, r.width, r.height); }
 
-ofxOscMessage messageWith(const char* address, float value) {
-  ofxOscMessage message;
-  message.assignAddress(address);
-  message.appendFloatArg(value);
-  return message;
+// The pixels of a kit image as OpenCV sees them, shared, not copied.
+cv::Mat pixelsOf(const ofImage& image, int cvType) {
+  return cv::Mat(image.getHeight(), image.getWidth(), cvType, const_cast<unsigned char*>(image.getPixels()));
 }
 
 // TUIO's source: this program at this machine.
@@ -56,25 +53,42 @@ testApp::testApp(const TrackerOptions& options, std::unique_ptr<ofFrameSource> f
       fitter_(std::move(fitter)) {
   if (options_.peopleFollowed() > 0) people_.emplace(peopleLimits(options_));
   if (!options_.tuioDestinations.empty()) tuioReport_.emplace(tuioSource(), camWidth, camHeight);
+  frameGray_.allocate(camWidth, camHeight, OF_IMAGE_GRAYSCALE);
+  if (options_.gestures) gestureBundle_ = gestureReport(std::nullopt, options_.rawLandmarks);
 }
 
 void testApp::setup() {
   ofSetFrameRate(static_cast<float>(options_.fps));
   openDetector();
   openCamera();
-  report_.open();
-  tuio_.open();
+  openReports();
 }
 
 void testApp::openDetector() {
   if (detector_) return;
+  // A cascade that cannot be loaded is told by the finder itself.
   auto haar = std::make_unique<HaarFaceDetector>();
-  if (!haar->load("haarcascade_frontalface_default.xml")) {
-    // Not a log line: it shows whatever the log level.
-    std::printf("Could not load Haar cascade: %s\n", haar->cascadePath().c_str());
-    std::fflush(stdout);
-  }
+  haar->load("haarcascade_frontalface_default.xml");
   detector_ = std::move(haar);
+}
+
+void testApp::openReports() {
+  // Tracking is still worth showing without a report: run on, closed, and
+  // try again while running.
+  for (const auto& [channels, report] : {std::pair{&report_, "the face report"}, std::pair{&tuio_, "TUIO"}}) {
+    for (const ReportChannels::Failure& failure : channels->open()) {
+      say(Channel::running,
+          std::string("cannot send ") + report + " to " + failure.destination.text() + ": " + failure.failure.why());
+    }
+  }
+}
+
+void testApp::retryReports() {
+  for (const auto& [channels, report] : {std::pair{&report_, "the face report"}, std::pair{&tuio_, "TUIO"}}) {
+    for (const OscDestination& opened : channels->retry()) {
+      say(Channel::running, std::string(report) + " goes to " + opened.text() + " now", OF_LOG_WARNING);
+    }
+  }
 }
 
 void testApp::openCamera() {
@@ -86,8 +100,8 @@ void testApp::openCamera() {
     grabber_.setDeviceID(options_.cameraIndex);
   }
   if (!grabber_.initGrabber(camWidth, camHeight)) {
-    ofLog(OF_LOG_ERROR, "error allocating a video device");
-    ofLog(OF_LOG_ERROR, "please check your camera with AMCAP or other software");
+    say(Channel::running, "error allocating a video device");
+    say(Channel::running, "please check your camera with AMCAP or other software");
     return;
   }
   // Without a window there is no GL context for a texture.
@@ -98,59 +112,57 @@ void testApp::openCamera() {
 }
 
 void testApp::update() {
-  report_.retry();
-  tuio_.retry();
+  retryReports();
   grabber_.grabFrame();
   if (grabber_.isFrameNew()) takeNewFrame();
-  for (const ofFrameNotice& notice : grabber_.takeSourceNotices()) tellLeftOut(notice);
-  tellCameraChanges();
+  for (const ofFrameNotice& notice : grabber_.takeNotices()) tell(notice);
 }
 
-void testApp::tellCameraChanges() {
-  // Returns first: a return counted has its stop counted too.
-  const int returns = grabber_.resumeCount();
-  const int stops = grabber_.stopCount();
-  if (stops > cameraStopsTold_) {
-    cameraStopsTold_ = stops;
-    ofLog(OF_LOG_WARNING, "ofVideoGrabber: the camera stopped delivering frames");
-  }
-  if (returns > cameraReturnsTold_) {
-    cameraReturnsTold_ = returns;
-    // A warning too: it closes the one above, and shows wherever that shows.
-    ofLog(OF_LOG_WARNING, "ofVideoGrabber: the camera delivers frames again");
-  }
-}
-
-void testApp::tellLeftOut(const ofFrameNotice& notice) {
+void testApp::tell(const ofFrameNotice& notice) {
+  const auto warn = [](const std::string& line) { say(Channel::running, line, OF_LOG_WARNING); };
   switch (notice.kind) {
+    case ofFrameNotice::Kind::stopped:
+      warn("ofVideoGrabber: the camera stopped delivering frames");
+      break;
+    case ofFrameNotice::Kind::deliversAgain:
+      // A warning too: it closes the one above, and shows wherever that shows.
+      warn("ofVideoGrabber: the camera delivers frames again");
+      break;
     case ofFrameNotice::Kind::missing:
       if (notice.first == notice.last) {
-        ofLog(OF_LOG_WARNING, "the recording has no frame %s; playing on without it", notice.first.c_str());
+        warn("the recording has no frame " + notice.first + "; playing on without it");
       } else {
-        ofLog(OF_LOG_WARNING, "the recording has no frames %s to %s; playing on without them", notice.first.c_str(),
-              notice.last.c_str());
+        warn("the recording has no frames " + notice.first + " to " + notice.last + "; playing on without them");
       }
       break;
     case ofFrameNotice::Kind::unreadable:
-      ofLog(OF_LOG_WARNING, "cannot read the frame %s; playing on without it", notice.first.c_str());
+      warn("cannot read the frame " + notice.first + "; playing on without it");
       break;
     case ofFrameNotice::Kind::tooLarge:
-      ofLog(OF_LOG_WARNING, "the frame %s is %ld x %ld pixels, more than %ld a side or %ld in all; playing on without it",
-            notice.first.c_str(), notice.width, notice.height, ofMaxFrameSide, ofMaxFramePixels);
+      warn("the frame " + notice.first + " is " + std::to_string(notice.width) + " x " + std::to_string(notice.height) +
+           " pixels, more than " + std::to_string(ofMaxFrameSide) + " a side or " + std::to_string(ofMaxFramePixels) +
+           " in all; playing on without it");
       break;
   }
 }
 
 void testApp::takeNewFrame() {
   if (picture_.isAllocated()) picture_.loadData(grabber_.getPixels(), camWidth, camHeight);
-  frameImage_.setFromPixels(grabber_.getPixels(), camWidth, camHeight, OF_IMAGE_COLOR, true);
-  faces_ = detector_->detect(frameImage_, search_.next(faces_, followedFaces()));
+  // The one gray picture of this frame.
+  const cv::Mat rgb(camHeight, camWidth, CV_8UC3, const_cast<uint8_t*>(grabber_.getPixels()));  // only read
+  cv::Mat gray = pixelsOf(frameGray_, CV_8UC1);
+  cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
+  const Detection& found = detector_->detect(frameGray_, search_.next(faces_, followedFaces()));
+  faces_ = found.faces;
+  detectionFailure_.update(found.failure);
   facesAreNew_ = true;
-  if (!detector_->lastError().empty()) ofLog(OF_LOG_ERROR, "%s", detector_->lastError().c_str());
   // The gesture report describes the newest frame: nothing until its face
   // is accepted and fitted.
   frameToFit_ = options_.gestures;
-  fitted_.reset();
+  if (fitted_) {
+    fitted_.reset();
+    gestureBundle_ = gestureReport(fitted_, options_.rawLandmarks);
+  }
 }
 
 std::vector<ofRectangle> testApp::followedFaces() const {
@@ -184,14 +196,12 @@ void testApp::draw() {
 void testApp::fitFollowedFace(const FaceTracker::Step& step) {
   frameToFit_ = false;
   if (!fitter_) return;
-  // The pixels are only read.
-  const cv::Mat rgb(camHeight, camWidth, CV_8UC3, const_cast<unsigned char*>(frameImage_.getPixels()));
-  cv::Mat gray;
-  cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
-  const std::optional<FaceLandmarks> points = fitter_->fit(gray, faces_[step.chosen]);
+  const std::optional<FaceLandmarks> points = fitter_->fit(pixelsOf(frameGray_, CV_8UC1), faces_[step.chosen]);
   if (!points) return;
   const std::optional<FaceReading> reading = readFace(*points, camWidth, camHeight);
-  if (reading) fitted_ = FittedFace{*points, *reading};
+  if (!reading) return;
+  fitted_ = FittedFace{*points, *reading};
+  gestureBundle_ = gestureReport(fitted_, options_.rawLandmarks);
 }
 
 void testApp::drawPictureAndFaces(const FaceTracker::Step& step) const {
@@ -212,19 +222,12 @@ void testApp::drawPictureAndFaces(const FaceTracker::Step& step) const {
 }
 
 void testApp::sendReport() {
-  const ofVec2f& marker = tracker_.smoothPos;
-  // Worked out in double precision and rounded to a float once.
   // Each destination gets its own datagram per message, in report order.
-  report_.send(messageWith("/face/x", static_cast<float>(static_cast<double>(marker.x) / camWidth - 0.5)));
-  report_.send(messageWith("/face/y", static_cast<float>(static_cast<double>(marker.y) / camHeight - 0.5)));
-  report_.send(messageWith("/face/size", static_cast<float>(static_cast<double>(tracker_.smoothSize) / camWidth)));
-  if (options_.reportFound) {
-    ofxOscMessage found;
-    found.assignAddress("/face/found");
-    found.appendInt32Arg(tracker_.isFound() ? 1 : 0);
-    report_.send(found);
+  for (const ofxOscMessage& message : faceReport_.marker(tracker_.smoothPos, tracker_.smoothSize)) {
+    report_.send(message);
   }
-  if (options_.gestures) report_.send(gestureReport(fitted_, options_.rawLandmarks));
+  if (options_.reportFound) report_.send(FaceReport::found(tracker_.isFound()));
+  if (options_.gestures) report_.send(gestureBundle_);
 }
 
 void testApp::followPeople() {

@@ -5,10 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include "Console.h"
 #include "FaceDetector.h"
+#include "FaceReport.h"
 #include "FaceSearch.h"
 #include "FaceTracker.h"
-#include "GestureReport.h"
+#include "FittedFace.h"
 #include "LandmarkFitter.h"
 #include "PeopleReport.h"
 #include "PeopleTracker.h"
@@ -16,6 +18,7 @@
 #include "TrackerOptions.h"
 #include "TuioReport.h"
 #include "ofBaseApp.h"
+#include "ofxOscGroup.h"
 #include "ofFrameSource.h"
 #include "ofImage.h"
 #include "ofRectangle.h"
@@ -40,6 +43,9 @@
 // report (GestureReport.h) of the newest frame after the face report, to
 // every destination: /found 0 alone while the newest frame has no fitted
 // face. The window draws the points on the face, over everything else.
+//
+// Each new camera frame is made gray once; the detector and the landmark
+// fitter both work on that one picture.
 //
 // Positions and sizes are camera pixels of the 320 x 240 picture, origin
 // top-left, y down. Everything is set up through the constructor; the
@@ -84,12 +90,14 @@ class testApp : public ofBaseApp {
  private:
   void openCamera();
   void openDetector();
+  void openReports();
+  void retryReports();
   void takeNewFrame();
   // The last accepted face of the marker's target and of every person.
   std::vector<ofRectangle> followedFaces() const;
-  void tellCameraChanges();
-  // One line for a frame the source left out.
-  void tellLeftOut(const ofFrameNotice& notice);
+  // One line for something that happened to the frames (a camera that
+  // stopped or came back, a frame the source left out).
+  void tell(const ofFrameNotice& notice);
   // Draw steps, in the order draw() takes them.
   void drawPictureAndFaces(const FaceTracker::Step& step) const;
   void fitFollowedFace(const FaceTracker::Step& step);
@@ -109,22 +117,24 @@ class testApp : public ofBaseApp {
   PeopleReport peopleReport_{camWidth, camHeight};
   std::optional<TuioReport> tuioReport_;
   std::unique_ptr<FaceDetector> detector_;
-  // A copy of the newest camera frame: the detector's input.
-  ofImage frameImage_;
+  RepeatedFailure detectionFailure_;
+  // The newest camera frame in gray: what the detector and the fitter see.
+  ofImage frameGray_;
   // Until setup: the source handed in, if any.
   std::unique_ptr<ofFrameSource> pendingFrames_;
   ofVideoGrabber grabber_;
   // The camera picture as the window draws it (none without a window, or
   // without a camera: then the picture's area shows the drawing colour).
   ofTexture picture_;
-  // The camera's stops and returns told so far (the grabber counts them).
-  int cameraStopsTold_ = 0;
-  int cameraReturnsTold_ = 0;
   const std::unique_ptr<const LandmarkFitter> fitter_;
   // The newest frame has not been fitted yet (with options.gestures).
   bool frameToFit_ = false;
   std::optional<FittedFace> fitted_;
+  const FaceReport faceReport_{camWidth, camHeight};
+  // The gesture report of the newest camera frame: made when that changes,
+  // sent on every draw.
+  ofxOscGroup gestureBundle_;
   // Where the reports go; declared last so that they close first.
-  ReportChannels report_{options_.destinations, "the face report"};
-  ReportChannels tuio_{options_.tuioDestinations, "TUIO"};
+  ReportChannels report_{options_.destinations};
+  ReportChannels tuio_{options_.tuioDestinations};
 };

@@ -27,6 +27,7 @@
 
 #include "FaceReading.h"
 #include "LandmarkFitter.h"
+#include "Paths.h"
 
 namespace {
 
@@ -68,14 +69,14 @@ const std::vector<std::unique_ptr<Frame>>& frames() {
 }
 
 const LandmarkFitter& fitter() {
-  static const LandmarkFitter::Loaded loaded = LandmarkFitter::load(kDebianLandmarkModel);
-  if (!loaded.fitter) throw std::runtime_error(loaded.error);
+  static const LandmarkFitter::Loaded loaded = LandmarkFitter::load(testsupport::landmarkModelPath());
+  if (!loaded.fitter) throw std::runtime_error(loaded.failure.why());
   return *loaded.fitter;
 }
 
 dlib::shape_predictor bareLoad() {
   dlib::shape_predictor predictor;
-  std::ifstream in(kDebianLandmarkModel, std::ios::binary);
+  std::ifstream in(testsupport::landmarkModelPath(), std::ios::binary);
   dlib::deserialize(predictor, in);
   return predictor;
 }
@@ -139,8 +140,8 @@ void printLoadMemory(Load load) {
 }
 
 std::unique_ptr<LandmarkFitter> projectLoad() {
-  LandmarkFitter::Loaded loaded = LandmarkFitter::load(kDebianLandmarkModel);
-  if (!loaded.fitter) throw std::runtime_error(loaded.error);
+  LandmarkFitter::Loaded loaded = LandmarkFitter::load(testsupport::landmarkModelPath());
+  if (!loaded.fitter) throw std::runtime_error(loaded.failure.why());
   return std::move(loaded.fitter);
 }
 

@@ -75,10 +75,10 @@ void BM_NearSearch(benchmark::State& state) {
   settings.near = true;
   settings.fullEvery = 1000000;
   FaceSearch search(settings, 320, 240);
-  const std::vector<ofRectangle> faces = detector.detect(image, search.next({}, {}));
+  const std::vector<ofRectangle> faces = detector.detect(image, search.next({}, {})).faces;
   if (faces.empty()) state.SkipWithError("no face to follow");
   size_t found = 0;
-  for (auto _ : state) found += detector.detect(image, search.next(faces, faces)).size();
+  for (auto _ : state) found += detector.detect(image, search.next(faces, faces)).faces.size();
   if (found != state.iterations() * faces.size()) state.SkipWithError("the near search lost the face");
 }
 
@@ -90,7 +90,7 @@ void BM_FullSearchFrom(benchmark::State& state) {
   FaceSearch::Settings settings;
   settings.minFace = static_cast<int32_t>(state.range(1));
   FaceSearch search(settings, 320, 240);
-  for (auto _ : state) benchmark::DoNotOptimize(detector.detect(image, search.next({}, {})).data());
+  for (auto _ : state) benchmark::DoNotOptimize(detector.detect(image, search.next({}, {})).faces.data());
 }
 
 BENCHMARK(BM_BareFullSearch)->ArgName("photo")->Arg(0)->Arg(1)->UseRealTime()->MeasureProcessCPUTime();

@@ -1,14 +1,15 @@
 #include "ofxCvHaarFinder.h"
 
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
 #include "ofDataPath.h"
+#include "ofLog.h"
 #include "ofxCvCascadeCheck.h"
-#include "ofxCvColorImage.h"
 
 namespace {
 
@@ -37,6 +38,11 @@ int truncateToInt(float value) {
   if (value <= static_cast<float>(INT_MIN)) return INT_MIN;
   return static_cast<int>(value);
 }
+
+// What scaling the image for one size costs per scaled pixel, against trying
+// one window position there (measured on the fixtures: a window rejected
+// at the cascade's first stages, the usual case, costs a few resized pixels).
+constexpr double kResizeCostPerPixel = 0.25;
 
 // OpenCV on one thread while it lives, then on as many as before.
 class OneThread {
@@ -86,35 +92,39 @@ bool ofxCvHaarFinder::loadClassifier(const std::string& fileName) {
   // Never OpenCV's own load: it logs a line of its own for a missing file,
   // and a damaged file can crash it.
   classifier_ = ofxCvLoadCheckedCascade(classifierPath_);
+  if (!classifier_) {
+    // Straight to standard output, not the log: shown whatever the log level.
+    std::printf("Could not load Haar cascade: %s\n", classifierPath_.c_str());
+    std::fflush(stdout);
+  }
   return classifier_ != nullptr;
 }
 
-bool ofxCvHaarFinder::acceptsType(const ofImage& input) {
+void ofxCvHaarFinder::setClassifier(std::unique_ptr<cv::CascadeClassifier> classifier, const std::string& path) {
+  classifier_ = std::move(classifier);
+  classifierFileName_ = path;
+  classifierPath_ = ofToDataPath(path);
+}
+
+bool ofxCvHaarFinder::acceptsType(const ofImage& input) const {
   const int type = input.getType();
   if (type == OF_IMAGE_GRAYSCALE || type == OF_IMAGE_COLOR) return true;
-  lastError_ = "ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA ofImage";
+  ofLog(OF_LOG_ERROR, "ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA ofImage");
   return false;
 }
 
-bool ofxCvHaarFinder::toGray(const ofImage& input, ofxCvGrayscaleImage& gray) {
-  const int type = input.getType();
-  // Left unallocated for an image without pixels, which the search reports.
-  if (!input.isAllocated()) return true;
-  try {
-    gray.allocate(input.getWidth(), input.getHeight());
-    if (type == OF_IMAGE_COLOR) {
-      ofxCvColorImage color;
-      color.allocate(input.getWidth(), input.getHeight());
-      color.setFromPixels(input.getPixels(), color.getWidth(), color.getHeight());
-      gray = color;
-    } else {
-      gray.setFromPixels(input.getPixels(), gray.getWidth(), gray.getHeight());
-    }
-    return true;
-  } catch (const cv::Exception& e) {
-    foundRegions.clear();
-    lastError_ = kDetectionErrorPrefix + describe(e);
-    return false;
+void ofxCvHaarFinder::toWorkImage(const ofImage& input) {
+  const int width = input.getWidth();
+  const int height = input.getHeight();
+  if (workImage_.getWidth() != width || workImage_.getHeight() != height) workImage_.allocate(width, height);
+  workImage_.resetROI();
+  if (input.getType() == OF_IMAGE_COLOR) {
+    // Straight from the kit image's pixels (only read), red first.
+    const cv::Mat rgb(height, width, CV_8UC3, const_cast<unsigned char*>(input.getPixels()));
+    cv::Mat gray = workImage_.getCvImage();
+    cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
+  } else {
+    workImage_.setFromPixels(input.getPixels(), width, height);
   }
 }
 
@@ -123,62 +133,71 @@ int ofxCvHaarFinder::findHaarObjects(const ofImage& input, int minWidth, int min
   if (!acceptsType(input)) return 0;
   // Nothing would run: spare the conversion.
   if (!classifier_) return 0;
-  ofxCvGrayscaleImage gray;
-  if (!toGray(input, gray)) return 0;
-  return findHaarObjects(gray, minWidth, minHeight);
-}
-
-int ofxCvHaarFinder::findHaarObjects(const ofImage& input, const ofxCvSearchArea& area) {
-  lastError_.clear();
-  if (!acceptsType(input)) return 0;
-  if (!classifier_) return 0;
-  ofxCvGrayscaleImage gray;
-  if (!toGray(input, gray)) return 0;
   foundRegions.clear();
-  if (!gray.isAllocated()) {
+  foundAreaIndices_.clear();
+  if (!input.isAllocated()) {
     lastError_ = std::string(kDetectionErrorPrefix) + "the image has no pixels";
     return 0;
   }
   try {
-    workImage_ = gray;
-    workImage_.resetROI();
+    toWorkImage(input);
+    cv::Mat whole = workImage_.getCvImage();
+    cv::equalizeHist(whole, whole);
+    ofxCvSearchArea sizes;
+    sizes.minWidth = minWidth;
+    sizes.minHeight = minHeight;
+    for (const cv::Rect& hit : searchRegion(whole, sizes)) foundRegions.push_back(ofxCvRegionFromDetection(hit, 0, 0));
+    return static_cast<int>(foundRegions.size());
+  } catch (const cv::Exception& e) {
+    foundRegions.clear();
+    lastError_ = kDetectionErrorPrefix + describe(e);
+    return 0;
+  }
+}
+
+int ofxCvHaarFinder::findHaarObjects(const ofImage& input, const ofxCvSearchArea& area) {
+  const int found = findHaarObjects(input, std::vector<ofxCvSearchArea>{area});
+  foundAreaIndices_.clear();
+  return found;
+}
+
+int ofxCvHaarFinder::findHaarObjects(const ofImage& input, const std::vector<ofxCvSearchArea>& areas) {
+  lastError_.clear();
+  if (!acceptsType(input)) return 0;
+  if (!classifier_) return 0;
+  foundRegions.clear();
+  foundAreaIndices_.clear();
+  if (!input.isAllocated()) {
+    lastError_ = std::string(kDetectionErrorPrefix) + "the image has no pixels";
+    return 0;
+  }
+  try {
+    toWorkImage(input);
     cv::Mat whole = workImage_.getCvImage();
     cv::equalizeHist(whole, whole);
     const cv::Rect image(0, 0, whole.cols, whole.rows);
-    if (cv::Rect(area.x, area.y, area.width, area.height) == image) {
-      // The whole image: the cascade's own search is the same, and faster.
-      searchRegion(area);
-      return static_cast<int>(foundRegions.size());
+    // The whole image is the cascade's own search, the same and faster; the
+    // other areas are searched scale by scale.
+    std::vector<ofxCvSearchArea> partial;
+    for (const ofxCvSearchArea& area : areas) {
+      if (cv::Rect(area.x, area.y, area.width, area.height) != image) partial.push_back(area);
     }
-    // Many small searches: OpenCV's threads would cost more in handing work
-    // over than they save (twice the CPU time on a 32-pixel face's area).
-    const OneThread oneThread;
-    std::vector<cv::Rect> hits;
-    const cv::Size window = classifier_->getOriginalWindowSize();
-    const cv::Size largest(area.maxWidth > 0 ? area.maxWidth : whole.cols, area.maxHeight > 0 ? area.maxHeight : whole.rows);
-    // The cascade's own scales: the window grown by the scale factor, as a
-    // float, from 1 up to the largest size.
-    for (double factor = 1;; factor *= static_cast<double>(scaleFactor_)) {
-      // The image scaled down to less than a window ends it, whatever sizes
-      // were asked.
-      const int scaledWidth = cvRound(whole.cols / static_cast<float>(factor));
-      const int scaledHeight = cvRound(whole.rows / static_cast<float>(factor));
-      if (scaledWidth <= window.width || scaledHeight <= window.height) break;
-      const cv::Size size(cvRound(window.width * factor), cvRound(window.height * factor));
-      if (size.width > largest.width || size.height > largest.height) break;
-      if (size.width < area.minWidth || size.height < area.minHeight) continue;
-      collectWindowsAt(whole, factor, area, hits);
-    }
-    cv::groupRectangles(hits, minNeighbors_, 0.2);
-    for (const cv::Rect& hit : hits) {
-      if (hit.width < area.minWidth || hit.height < area.minHeight) continue;
-      if (area.maxWidth > 0 && hit.width > area.maxWidth) continue;
-      if (area.maxHeight > 0 && hit.height > area.maxHeight) continue;
-      foundRegions.push_back(ofxCvRegionFromDetection(hit, 0, 0));
+    const std::vector<std::vector<cv::Rect>> partialHits = searchAreasByScale(partial);
+    size_t nextPartial = 0;
+    for (size_t i = 0; i < areas.size(); ++i) {
+      const ofxCvSearchArea& area = areas[i];
+      const std::vector<cv::Rect> hits = cv::Rect(area.x, area.y, area.width, area.height) == image
+                                             ? searchRegion(whole, area)
+                                             : partialHits[nextPartial++];
+      for (const cv::Rect& hit : hits) {
+        foundRegions.push_back(ofxCvRegionFromDetection(hit, 0, 0));
+        foundAreaIndices_.push_back(static_cast<int>(i));
+      }
     }
     return static_cast<int>(foundRegions.size());
   } catch (const cv::Exception& e) {
     foundRegions.clear();
+    foundAreaIndices_.clear();
     lastError_ = kDetectionErrorPrefix + describe(e);
     return 0;
   }
@@ -201,6 +220,7 @@ int ofxCvHaarFinder::findHaarObjects(const ofxCvGrayscaleImage& input, int x, in
   lastError_.clear();
   if (!classifier_) return 0;
   foundRegions.clear();
+  foundAreaIndices_.clear();
   if (!input.isAllocated()) {
     lastError_ = std::string(kDetectionErrorPrefix) + "the image has no pixels";
     return 0;
@@ -217,7 +237,10 @@ int ofxCvHaarFinder::findHaarObjects(const ofxCvGrayscaleImage& input, int x, in
     ofxCvSearchArea sizes;
     sizes.minWidth = minWidth;
     sizes.minHeight = minHeight;
-    searchRegion(sizes);
+    const ofRectangle corner = workImage_.getROI();
+    for (const cv::Rect& hit : searchRegion(region, sizes)) {
+      foundRegions.push_back(ofxCvRegionFromDetection(hit, static_cast<int>(corner.x), static_cast<int>(corner.y)));
+    }
     return static_cast<int>(foundRegions.size());
   } catch (const cv::Exception& e) {
     foundRegions.clear();
@@ -226,37 +249,103 @@ int ofxCvHaarFinder::findHaarObjects(const ofxCvGrayscaleImage& input, int x, in
   }
 }
 
-void ofxCvHaarFinder::searchRegion(const ofxCvSearchArea& sizes) {
-  const cv::Mat region = workImage_.getRoiImage();
-  if (region.empty()) return;
+std::vector<cv::Rect> ofxCvHaarFinder::searchRegion(const cv::Mat& region, const ofxCvSearchArea& sizes) const {
   std::vector<cv::Rect> hits;
+  if (region.empty()) return hits;
   // OpenCV 4 still accepts CASCADE_DO_CANNY_PRUNING but no longer acts on it
   // (same hits, same time with or without it); it is passed so that the
   // detector is asked for what this finder has always asked for.
   classifier_->detectMultiScale(region, hits, static_cast<double>(scaleFactor_), minNeighbors_,
                                 cv::CASCADE_DO_CANNY_PRUNING, cv::Size(sizes.minWidth, sizes.minHeight),
                                 cv::Size(std::max(0, sizes.maxWidth), std::max(0, sizes.maxHeight)));
-  const ofRectangle corner = workImage_.getROI();
-  for (const cv::Rect& hit : hits) {
-    // OpenCV 4 can return smaller hits when the minimum nearly fills the
-    // image (a 112-pixel face for a minimum height of 230 in 240 rows), and
-    // grouping can make a hit larger than the largest searched.
-    if (hit.width < sizes.minWidth || hit.height < sizes.minHeight) continue;
-    if (sizes.maxWidth > 0 && hit.width > sizes.maxWidth) continue;
-    if (sizes.maxHeight > 0 && hit.height > sizes.maxHeight) continue;
-    foundRegions.push_back(ofxCvRegionFromDetection(hit, static_cast<int>(corner.x), static_cast<int>(corner.y)));
+  // OpenCV 4 can return smaller hits when the minimum nearly fills the
+  // image (a 112-pixel face for a minimum height of 230 in 240 rows), and
+  // grouping can make a hit larger than the largest searched.
+  hits.erase(std::remove_if(hits.begin(), hits.end(),
+                            [&](const cv::Rect& hit) {
+                              return hit.width < sizes.minWidth || hit.height < sizes.minHeight ||
+                                     (sizes.maxWidth > 0 && hit.width > sizes.maxWidth) ||
+                                     (sizes.maxHeight > 0 && hit.height > sizes.maxHeight);
+                            }),
+             hits.end());
+  return hits;
+}
+
+namespace {
+
+// The sizes the cascade tries, scale by scale: its window grown by the scale
+// factor (as a float) from 1 up, for as long as the image scaled down still
+// holds a window. `visit(factor, scaledSize, windowSize)` returns false to
+// stop early.
+template <typename Visit>
+void forEachScale(const cv::Size& image, const cv::Size& window, float scaleFactor, Visit visit) {
+  for (double factor = 1;; factor *= static_cast<double>(scaleFactor)) {
+    const cv::Size scaled(cvRound(image.width / static_cast<float>(factor)),
+                          cvRound(image.height / static_cast<float>(factor)));
+    if (scaled.width <= window.width || scaled.height <= window.height) return;
+    const cv::Size size(cvRound(window.width * factor), cvRound(window.height * factor));
+    if (!visit(factor, scaled, size)) return;
   }
 }
 
-void ofxCvHaarFinder::collectWindowsAt(const cv::Mat& image, double factor, const ofxCvSearchArea& area,
+cv::Size largestOf(const ofxCvSearchArea& area, const cv::Size& image) {
+  return {area.maxWidth > 0 ? area.maxWidth : image.width, area.maxHeight > 0 ? area.maxHeight : image.height};
+}
+
+}  // namespace
+
+std::vector<std::vector<cv::Rect>> ofxCvHaarFinder::searchAreasByScale(
+    const std::vector<ofxCvSearchArea>& areas) const {
+  std::vector<std::vector<cv::Rect>> hits(areas.size());
+  if (areas.empty()) return hits;
+  const cv::Mat whole = workImage_.getCvImage();
+  // Many small searches: OpenCV's threads would cost more in handing work
+  // over than they save (twice the CPU time on a 32-pixel face's area).
+  const OneThread oneThread;
+  cv::Mat scaled;
+  forEachScale(whole.size(), classifier_->getOriginalWindowSize(), scaleFactor_,
+               [&](double factor, const cv::Size& scaledSize, const cv::Size& size) {
+                 bool larger = false;  // some area still wants larger sizes
+                 bool wanted = false;  // some area wants this one
+                 for (const ofxCvSearchArea& area : areas) {
+                   const cv::Size largest = largestOf(area, whole.size());
+                   if (size.width > largest.width || size.height > largest.height) continue;
+                   larger = true;
+                   wanted = wanted || (size.width >= area.minWidth && size.height >= area.minHeight);
+                 }
+                 if (!wanted) return larger;
+                 // Scaled as the cascade scales the image for this size, once for every area.
+                 cv::resize(whole, scaled, scaledSize, 0, 0, cv::INTER_LINEAR_EXACT);
+                 for (size_t i = 0; i < areas.size(); ++i) {
+                   const ofxCvSearchArea& area = areas[i];
+                   const cv::Size largest = largestOf(area, whole.size());
+                   if (size.width > largest.width || size.height > largest.height) continue;
+                   if (size.width < area.minWidth || size.height < area.minHeight) continue;
+                   collectWindowsAt(scaled, factor, area, hits[i]);
+                 }
+                 return true;
+               });
+  for (size_t i = 0; i < areas.size(); ++i) {
+    const ofxCvSearchArea& area = areas[i];
+    cv::groupRectangles(hits[i], minNeighbors_, 0.2);
+    hits[i].erase(std::remove_if(hits[i].begin(), hits[i].end(),
+                                 [&](const cv::Rect& hit) {
+                                   return hit.width < area.minWidth || hit.height < area.minHeight ||
+                                          (area.maxWidth > 0 && hit.width > area.maxWidth) ||
+                                          (area.maxHeight > 0 && hit.height > area.maxHeight);
+                                 }),
+                  hits[i].end());
+  }
+  return hits;
+}
+
+void ofxCvHaarFinder::collectWindowsAt(const cv::Mat& scaled, double factor, const ofxCvSearchArea& area,
                                        std::vector<cv::Rect>& hits) const {
-  // As the cascade scales the image for this factor, and steps its windows:
-  // every second position below a factor of 2, every position above.
+  // As the cascade steps its windows: every second position below a factor
+  // of 2, every position above.
   const float scale = static_cast<float>(factor);
   const cv::Size window = classifier_->getOriginalWindowSize();
-  const cv::Size scaledSize(cvRound(image.cols / scale), cvRound(image.rows / scale));
-  cv::Mat scaled;
-  cv::resize(image, scaled, scaledSize, 0, 0, cv::INTER_LINEAR_EXACT);
+  const cv::Size scaledSize = scaled.size();
   const int step = factor > 2.0 ? 1 : 2;
   // The last position the whole-image search tries is below this.
   const int endX = scaledSize.width - window.width;
@@ -293,4 +382,32 @@ void ofxCvHaarFinder::collectWindowsAt(const cv::Mat& image, double factor, cons
       }
     }
   }
+}
+
+double ofxCvHaarFinder::searchCost(int width, int height, const ofxCvSearchArea& area) const {
+  if (!classifier_ || width <= 0 || height <= 0) return 0;
+  const cv::Size image(width, height);
+  const cv::Size window = classifier_->getOriginalWindowSize();
+  const bool whole = area.x <= 0 && area.y <= 0 && static_cast<double>(area.x) + area.width >= width &&
+                     static_cast<double>(area.y) + area.height >= height;
+  // The part of the image the area covers, in [0, 1] of each side.
+  const double left = std::clamp(static_cast<double>(area.x) / width, 0.0, 1.0);
+  const double top = std::clamp(static_cast<double>(area.y) / height, 0.0, 1.0);
+  const double right = std::clamp((static_cast<double>(area.x) + area.width) / width, 0.0, 1.0);
+  const double bottom = std::clamp((static_cast<double>(area.y) + area.height) / height, 0.0, 1.0);
+  double cost = 0;
+  forEachScale(image, window, scaleFactor_, [&](double factor, const cv::Size& scaled, const cv::Size& size) {
+    const cv::Size largest = largestOf(area, image);
+    if (size.width > largest.width || size.height > largest.height) return false;
+    if (size.width < area.minWidth || size.height < area.minHeight) return true;
+    const int step = factor > 2.0 ? 1 : 2;
+    // The windows whose corner lies in the area (reaching a window beyond it).
+    const double columns = std::max(0.0, (right - left) * scaled.width + (whole ? -window.width : window.width));
+    const double rows = std::max(0.0, (bottom - top) * scaled.height + (whole ? -window.height : window.height));
+    cost += columns * rows / (step * step);
+    // An area of its own scales the whole image for this size.
+    if (!whole) cost += static_cast<double>(scaled.width) * scaled.height * kResizeCostPerPixel;
+    return true;
+  });
+  return cost;
 }

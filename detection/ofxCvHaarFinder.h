@@ -40,13 +40,16 @@ struct ofxCvSearchArea {
 // equalises the searched region's histogram, runs the cascade on it and
 // replaces foundRegions with one record per hit, in the detector's order.
 // Sizes and positions are in pixels of the input image, origin top-left,
-// y down. Not thread-safe: one thread uses a finder at a time.
+// y down. The work image is kept between detections. Not thread-safe: one
+// thread uses a finder at a time.
 //
-// Failures are answered, never printed or thrown: a classifier that cannot
-// be loaded makes loadClassifier return false and leaves the finder without
-// one (detections then return 0 and change nothing); an input the finder
-// cannot search, or an OpenCV error during a detection, makes it return 0
-// with lastError() saying why.
+// Two failures are the finder's to print, as it always has: a classifier
+// that cannot be loaded ("Could not load Haar cascade: <path>" on standard
+// output, whatever the log level; loadClassifier then returns false and
+// detections return 0 and change nothing), and an image with alpha (the
+// kit's log at error level). Anything else that stops a detection (an input
+// without pixels, an error of OpenCV's) is answered, not printed: the
+// detection returns 0 with lastError() saying why.
 class ofxCvHaarFinder {
  public:
   // The result of the last detection that ran; read it before the next one.
@@ -67,8 +70,15 @@ class ofxCvHaarFinder {
 
   // Releases the classifier held, then loads fileName resolved by the kit's
   // data-folder rule (ofToDataPath). False for a file that is missing,
-  // unreadable or not a cascade; the finder then holds no classifier.
+  // unreadable or not a cascade, after printing
+  // "Could not load Haar cascade: <resolved path>"; the finder then holds no
+  // classifier.
   bool loadClassifier(const std::string& fileName);
+  // Takes over a classifier loaded and checked elsewhere
+  // (ofxCvLoadCheckedCascade), read from `path`, which copies of this finder
+  // load again. Prints nothing: the caller has its own words for a file it
+  // could not load.
+  void setClassifier(std::unique_ptr<cv::CascadeClassifier> classifier, const std::string& path);
   bool isClassifierLoaded() const { return classifier_ != nullptr; }
   // The name as last passed to loadClassifier, before the data folder.
   const std::string& getClassifierFileName() const { return classifierFileName_; }
@@ -84,8 +94,9 @@ class ofxCvHaarFinder {
   int getMinNeighbors() const { return minNeighbors_; }
 
   // Detection on a kit image, grayscale or RGB colour. An image with alpha
-  // returns 0 with foundRegions and the work image unchanged, and lastError()
-  // "ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA ofImage".
+  // logs "ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA
+  // ofImage" at error level and returns 0 with foundRegions and the work
+  // image unchanged.
   // minWidth x minHeight is the smallest object searched (0: the cascade's
   // own window size). Returns the number of records foundRegions now holds.
   int findHaarObjects(const ofImage& input, int minWidth = 0, int minHeight = 0);
@@ -114,6 +125,21 @@ class ofxCvHaarFinder {
   // outside the area's sizes are dropped; everything (boxes, centres,
   // outlines) is in whole-image pixels. Errors as above.
   int findHaarObjects(const ofImage& input, const ofxCvSearchArea& area);
+  // The same in several areas of one image, which is made gray and equalised
+  // once, and scaled once for each size any area needs. foundRegions holds
+  // the records area by area, in the order of `areas`, and
+  // getFoundAreaIndices() which area each came from. A face that two areas
+  // hold is listed by each.
+  int findHaarObjects(const ofImage& input, const std::vector<ofxCvSearchArea>& areas);
+  // For each record of foundRegions after the several-area form, the index
+  // of its area (empty after the other forms).
+  const std::vector<int>& getFoundAreaIndices() const { return foundAreaIndices_; }
+
+  // About how much work searching `area` of a width x height image costs, in
+  // window positions tried, the scaling of the image for each size counted
+  // as positions too: comparable between areas and with the whole image,
+  // not a time. 0 without a classifier.
+  double searchCost(int width, int height, const ofxCvSearchArea& area) const;
 
   // The size of the work image (the last input that was searched); 0 before
   // the first detection.
@@ -128,15 +154,20 @@ class ofxCvHaarFinder {
 
  private:
   void copySettingsAndLoad(const ofxCvHaarFinder& other);
-  // False (lastError set) for an image type the finder cannot search.
-  bool acceptsType(const ofImage& input);
-  // input as 8-bit gray in `gray`; false (lastError set) if it cannot be.
-  bool toGray(const ofImage& input, ofxCvGrayscaleImage& gray);
-  // Runs the cascade on the work image's current region and appends its hits.
-  void searchRegion(const ofxCvSearchArea& sizes);
-  // The cascade's raw hits (before grouping) at one of its scales, in the
-  // windows of the whole equalised image `image` that lie inside `area`.
-  void collectWindowsAt(const cv::Mat& image, double factor, const ofxCvSearchArea& area,
+  // False for an image type the finder cannot search, having logged so.
+  bool acceptsType(const ofImage& input) const;
+  // The whole input as 8-bit gray into the work image, its ROI the whole.
+  void toWorkImage(const ofImage& input);
+  // The cascade's own search on `region`, its hits within `sizes`, relative
+  // to the region's corner.
+  std::vector<cv::Rect> searchRegion(const cv::Mat& region, const ofxCvSearchArea& sizes) const;
+  // The areas of the equalised work image searched at the cascade's scales,
+  // each scale's picture made once for all the areas that need it; hits
+  // grouped per area.
+  std::vector<std::vector<cv::Rect>> searchAreasByScale(const std::vector<ofxCvSearchArea>& areas) const;
+  // The cascade's raw hits (before grouping) in `scaled`, the equalised image
+  // scaled for `factor`, in its windows that lie inside `area`.
+  void collectWindowsAt(const cv::Mat& scaled, double factor, const ofxCvSearchArea& area,
                         std::vector<cv::Rect>& hits) const;
 
   std::unique_ptr<cv::CascadeClassifier> classifier_;  // empty: none loaded
@@ -144,6 +175,7 @@ class ofxCvHaarFinder {
   std::string classifierPath_;
   std::string lastError_;
   ofxCvGrayscaleImage workImage_;  // kept between detections, reallocated on a size change
+  std::vector<int> foundAreaIndices_;
   float scaleFactor_ = 1.08f;
   int32_t minNeighbors_ = 2;
 };

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <stdexcept>
 
 namespace {
 
@@ -28,19 +27,20 @@ bool isReportedError(int error) {
 
 }  // namespace
 
-UdpSendSocket::UdpSendSocket(in_addr_t address, uint16_t port, Broadcast broadcast) {
+UdpSendSocket::Opened UdpSendSocket::open(in_addr_t address, uint16_t port, Broadcast broadcast) {
   sockaddr_in destination{};
   destination.sin_family = AF_INET;
   destination.sin_addr.s_addr = address;
   destination.sin_port = htons(port);
-  fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) throw std::runtime_error("unable to create udp socket\n");
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return {nullptr, ofFailure("unable to create udp socket")};
   const int allowed = broadcast == Broadcast::allowed ? 1 : 0;
-  if (setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &allowed, sizeof allowed) != 0 ||
-      connect(fd_, reinterpret_cast<const sockaddr*>(&destination), sizeof destination) != 0) {
-    close(fd_);
-    throw std::runtime_error("unable to connect udp socket\n");
+  if (setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &allowed, sizeof allowed) != 0 ||
+      connect(fd, reinterpret_cast<const sockaddr*>(&destination), sizeof destination) != 0) {
+    close(fd);
+    return {nullptr, ofFailure("unable to connect udp socket")};
   }
+  return {std::unique_ptr<UdpSendSocket>(new UdpSendSocket(fd)), ofFailure()};
 }
 
 UdpSendSocket::~UdpSendSocket() { close(fd_); }

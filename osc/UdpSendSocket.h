@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <netinet/in.h>
+
+#include "ofFailure.h"
 
 // A connected UDP socket that sends datagrams to one IPv4 destination, owned
 // here.
@@ -18,12 +21,17 @@ class UdpSendSocket {
  public:
   enum class Broadcast { refused, allowed };
 
+  // A socket, or why there is none: "unable to create udp socket" or
+  // "unable to connect udp socket".
+  struct Opened {
+    std::unique_ptr<UdpSendSocket> socket;
+    ofFailure failure;
+  };
+
   // `address` in network byte order. Connecting checks that the destination
   // can be reached from here (a route exists; a broadcast address needs
-  // Broadcast::allowed). Throws std::runtime_error
-  // "unable to create udp socket\n" or "unable to connect udp socket\n",
-  // owning nothing then.
-  UdpSendSocket(in_addr_t address, uint16_t port, Broadcast broadcast);
+  // Broadcast::allowed).
+  static Opened open(in_addr_t address, uint16_t port, Broadcast broadcast);
   ~UdpSendSocket();  // closes the socket
   UdpSendSocket(const UdpSendSocket&) = delete;
   UdpSendSocket& operator=(const UdpSendSocket&) = delete;
@@ -33,5 +41,7 @@ class UdpSendSocket {
   void send(const char* data, std::size_t size) const;
 
  private:
-  int fd_ = -1;
+  explicit UdpSendSocket(int fd) : fd_(fd) {}
+
+  const int fd_;
 };

@@ -9,6 +9,7 @@
 #include "ofxOscMessage.h"
 
 #include "UdpSendSocket.h"
+#include "ofFailure.h"
 
 // Sends OSC packets as UDP datagrams to one destination; the packets are
 // built with oscpack.
@@ -52,6 +53,10 @@ class ofxOscSender {
   //   "unable to connect udp socket\n" when there is no route to the
   //   destination or it is a broadcast address that is not allowed.
   void openTarget(const std::string& hostName, int32_t port, Broadcast broadcast = Broadcast::refused);
+  // The same without throwing: no failure when the sender is open, else why
+  // not ("unable to connect udp socket", "port 0 is not a UDP port
+  // (1-65535)").
+  ofFailure tryOpenTarget(const std::string& hostName, int32_t port, Broadcast broadcast = Broadcast::refused);
   // Closes the socket, if any.
   void closeTarget();
   bool isOpen() const;

@@ -67,19 +67,21 @@ ofCameraSource::~ofCameraSource() {
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
-bool ofCameraSource::open(int width, int height) {
+ofFailure ofCameraSource::open(int width, int height) {
   std::string path = devicePath_;
   if (path.empty()) {
     const auto devices = ofListCaptureDevices();
-    if (deviceIndex_ < 0 || deviceIndex_ >= static_cast<int>(devices.size())) return false;
+    if (deviceIndex_ < 0 || deviceIndex_ >= static_cast<int>(devices.size())) {
+      return ofFailure("no capture device " + std::to_string(deviceIndex_));
+    }
     path = devices[deviceIndex_].path;
   }
   stream_ = ofV4l2Stream::start(path, width, height);
-  if (!stream_) return false;
+  if (!stream_) return ofFailure(path + " cannot be opened or does not stream");
   path_ = path;
   width_ = width;
   height_ = height;
-  return true;
+  return ofFailure();
 }
 
 bool ofCameraSource::read(cv::Mat& frame) {

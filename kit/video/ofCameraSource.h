@@ -39,7 +39,7 @@ class ofCameraSource : public ofFrameSource {
   ofCameraSource(const ofCameraSource&) = delete;
   ofCameraSource& operator=(const ofCameraSource&) = delete;
 
-  bool open(int width, int height) override;
+  ofFailure open(int width, int height) override;
   // The frame lives in the stream's buffer until the next read.
   bool read(cv::Mat& frame) override;
   void interrupt() override;

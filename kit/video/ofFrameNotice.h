@@ -7,16 +7,19 @@
 constexpr long ofMaxFrameSide = 8192;
 constexpr long ofMaxFramePixels = 40'000'000;
 
-// Something a frame source met while it went on delivering: a frame it had
-// to leave out. Its caller decides what to tell the user.
+// Something that happened to the frames while they were delivered: the
+// source stopped delivering, or delivered again, or a frame had to be left
+// out. Its caller decides what to tell the user.
 struct ofFrameNotice {
   enum class Kind {
-    missing,     // no file for frames first..last of a numbered sequence
-    unreadable,  // the file is there but cannot be decoded
-    tooLarge,    // the picture is larger than a frame source takes
+    stopped,        // the source stopped delivering (a camera unplugged)
+    deliversAgain,  // it delivers again after a stop
+    missing,        // no file for frames first..last of a numbered sequence
+    unreadable,     // the file is there but cannot be decoded
+    tooLarge,       // the picture is larger than a frame source takes
   };
   Kind kind;
-  std::string first;  // the file (for missing: the first one missing)
+  std::string first;  // the file left out (for missing: the first one missing)
   std::string last;   // missing: the last one missing (the same when one)
   long width = 0;     // tooLarge: the size the picture says it has
   long height = 0;

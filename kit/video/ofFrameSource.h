@@ -3,6 +3,7 @@
 #include <opencv2/core/mat.hpp>
 #include <vector>
 
+#include "ofFailure.h"
 #include "ofFrameNotice.h"
 
 // Where a video grabber's frames come from: a camera, a recorded video, or a
@@ -13,8 +14,9 @@ class ofFrameSource {
   virtual ~ofFrameSource() = default;
 
   // Prepares to deliver frames of about width x height pixels (the grabber
-  // scales whatever size arrives). False if the source cannot deliver at all.
-  virtual bool open(int width, int height) = 0;
+  // scales whatever size arrives). A failure when the source cannot deliver
+  // at all, saying why.
+  virtual ofFailure open(int width, int height) = 0;
 
   // Waits for the next frame (at most about one frame period) and stores it
   // in `frame` as 8-bit BGR, OpenCV's own order, at any size; the pixels may

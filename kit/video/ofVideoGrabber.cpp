@@ -22,7 +22,7 @@ bool ofVideoGrabber::initGrabber(int width, int height) {
       pendingSource_ ? std::move(pendingSource_) : std::make_unique<ofCameraSource>(deviceID_);
   bool opened = false;
   try {
-    opened = source->open(width, height);
+    opened = !source->open(width, height);
   } catch (const std::exception&) {
     // OpenCV's backends may throw on a device that vanished while opening.
   }
@@ -31,7 +31,7 @@ bool ofVideoGrabber::initGrabber(int width, int height) {
   pixels_.assign(static_cast<size_t>(width) * height * 3, 0);
   capture_ = std::make_unique<Capture>();
   capture_->source = std::move(source);
-  capture_->thread = std::thread(captureLoop, std::ref(*capture_), width, height);
+  capture_->thread = std::thread(captureLoop, std::ref(*capture_), width, height, reopenInterval_);
   return true;
 }
 
@@ -57,7 +57,8 @@ bool reopened(ofFrameSource& source) {
 
 }  // namespace
 
-void ofVideoGrabber::captureLoop(Capture& capture, int width, int height) {
+void ofVideoGrabber::captureLoop(Capture& capture, int width, int height,
+                                 const std::chrono::milliseconds reopenInterval) {
   cv::Mat frame;
   std::vector<uint8_t> rgb;
   while (!capture.stopRequested) {
@@ -70,7 +71,7 @@ void ofVideoGrabber::captureLoop(Capture& capture, int width, int height) {
     markStopped(capture);
     if (!capture.source->mayComeBack()) return;
     do {
-      if (!waitToReopen(capture)) return;
+      if (!waitToReopen(capture, reopenInterval)) return;
     } while (!reopened(*capture.source));
   }
 }
@@ -81,7 +82,7 @@ void ofVideoGrabber::handOver(Capture& capture, std::vector<uint8_t>& rgb) {
   capture.fresh = true;
   if (capture.stopped) {
     capture.stopped = false;
-    ++capture.resumes;
+    capture.changes.push_back({ofFrameNotice::Kind::deliversAgain});
   }
 }
 
@@ -89,12 +90,12 @@ void ofVideoGrabber::markStopped(Capture& capture) {
   const std::lock_guard<std::mutex> lock(capture.mutex);
   if (capture.stopped) return;  // a reopened camera that still sends nothing
   capture.stopped = true;
-  ++capture.stops;
+  capture.changes.push_back({ofFrameNotice::Kind::stopped});
 }
 
-bool ofVideoGrabber::waitToReopen(Capture& capture) {
+bool ofVideoGrabber::waitToReopen(Capture& capture, const std::chrono::milliseconds interval) {
   std::unique_lock<std::mutex> lock(capture.mutex);
-  return !capture.closing.wait_for(lock, kReopenInterval, [&] { return capture.stopRequested.load(); });
+  return !capture.closing.wait_for(lock, interval, [&] { return capture.stopRequested.load(); });
 }
 
 void ofVideoGrabber::grabFrame() {
@@ -108,8 +109,15 @@ void ofVideoGrabber::grabFrame() {
   frameNew_ = true;
 }
 
-std::vector<ofFrameNotice> ofVideoGrabber::takeSourceNotices() {
-  return capture_ ? capture_->source->takeNotices() : std::vector<ofFrameNotice>();
+std::vector<ofFrameNotice> ofVideoGrabber::takeNotices() {
+  std::vector<ofFrameNotice> notices;
+  if (!capture_) return notices;
+  {
+    const std::lock_guard<std::mutex> lock(capture_->mutex);
+    notices.swap(capture_->changes);
+  }
+  for (ofFrameNotice& notice : capture_->source->takeNotices()) notices.push_back(std::move(notice));
+  return notices;
 }
 
 void ofVideoGrabber::close() {

@@ -19,16 +19,20 @@
 // Every other call belongs to the caller's (the frame loop's) thread.
 //
 // A camera that stops delivering (unplugged) is opened again, the same
-// device, once every kReopenInterval until it delivers again; meanwhile the
+// device, once every reopen interval until it delivers again; meanwhile the
 // last picture stays. Pixels only: showing them is the window's business
 // (ofTexture). Failures are answered, not printed: initGrabber returns false,
 // hasStoppedDelivering() tells while the source delivers nothing, and
-// stopCount() and resumeCount() let the caller tell each stop and return once.
+// takeNotices() hands the caller each stop and each return once, with what
+// the source left out.
 class ofVideoGrabber {
  public:
   static constexpr std::chrono::milliseconds kReopenInterval{1000};
 
-  ofVideoGrabber() = default;
+  // `reopenInterval`: how long a stopped camera rests between tries to open
+  // it again (tests shorten it).
+  explicit ofVideoGrabber(std::chrono::milliseconds reopenInterval = kReopenInterval)
+      : reopenInterval_(reopenInterval) {}
   // Stops the capture thread and frees the pixels.
   ~ofVideoGrabber();
   ofVideoGrabber(const ofVideoGrabber&) = delete;
@@ -55,13 +59,11 @@ class ofVideoGrabber {
   // Whether the source ended or failed after it was opened (a camera
   // unplugged) and has not delivered since: the last picture stays.
   bool hasStoppedDelivering() const { return capture_ && capture_->stopped; }
-  // How often since initGrabber the source stopped delivering, and how often
-  // it delivered again after a stop (a camera plugged back in). Read the
-  // returns first: a return counted here has its stop counted too.
-  int stopCount() const { return capture_ ? capture_->stops.load() : 0; }
-  int resumeCount() const { return capture_ ? capture_->resumes.load() : 0; }
-  // What the source left out since the last call (ofFrameSource::takeNotices).
-  std::vector<ofFrameNotice> takeSourceNotices();
+  // What happened since the last call, each thing once: the source stopped
+  // delivering (ofFrameNotice::Kind::stopped), delivered again after a stop
+  // (deliversAgain: a camera plugged back in), in the order they happened,
+  // then what the source left out (ofFrameSource::takeNotices).
+  std::vector<ofFrameNotice> takeNotices();
 
   // width x height x 3 bytes, red first, top row first, rows without gaps;
   // changes only in grabFrame. Empty (null) before the first opening.
@@ -78,20 +80,20 @@ class ofVideoGrabber {
     std::unique_ptr<ofFrameSource> source;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> stopped{false};  // the source ended by itself, for now
-    std::atomic<int> stops{0};
-    std::atomic<int> resumes{0};
     std::mutex mutex;
+    std::vector<ofFrameNotice> changes;  // stops and returns not taken yet; guarded by mutex
     std::condition_variable closing;  // wakes a wait to reopen
     bool fresh = false;           // guarded by mutex
     std::vector<uint8_t> newest;  // guarded by mutex
     std::thread thread;
   };
-  static void captureLoop(Capture& capture, int width, int height);
+  static void captureLoop(Capture& capture, int width, int height, std::chrono::milliseconds reopenInterval);
   static void handOver(Capture& capture, std::vector<uint8_t>& rgb);
   static void markStopped(Capture& capture);
   // Waits until the next try to reopen; false if the grabber closes first.
-  static bool waitToReopen(Capture& capture);
+  static bool waitToReopen(Capture& capture, std::chrono::milliseconds interval);
 
+  const std::chrono::milliseconds reopenInterval_;
   int deviceID_ = 0;
   std::unique_ptr<ofFrameSource> pendingSource_;
   std::unique_ptr<Capture> capture_;

@@ -30,15 +30,13 @@ ofVideoFileSource::ofVideoFileSource(std::string path, double framesPerSecond)
       framePeriod_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
           std::chrono::duration<double>(1.0 / framesPerSecond))) {}
 
-bool ofVideoFileSource::open(int, int) {
-  if (opened_) return true;
+ofFailure ofVideoFileSource::open(int, int) {
+  if (opened_) return ofFailure();
+  const std::string cannot = "cannot read frames from " + path_;
   struct stat status {};
   if (stat(path_.c_str(), &status) == 0) {
     // Whatever it is called: a FIFO would block a reader for good.
-    if (!S_ISREG(status.st_mode)) {
-      refusal_ = Refusal::notARegularFile;
-      return false;
-    }
+    if (!S_ISREG(status.st_mode)) return ofFailure(cannot + ": not a regular file");
     if (isPictureFile(path_)) files_ = {path_};
     opened_ = files_.empty() ? openVideo() : openPictures();
   } else if (const auto sequence = ofListImageSequence(path_)) {
@@ -50,8 +48,7 @@ bool ofVideoFileSource::open(int, int) {
     }
     opened_ = openPictures();
   }
-  if (!opened_) refusal_ = Refusal::noFrames;
-  return opened_;
+  return opened_ ? ofFailure() : ofFailure(cannot);
 }
 
 bool ofVideoFileSource::openPictures() {

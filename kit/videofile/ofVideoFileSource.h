@@ -28,25 +28,18 @@
 // do not.
 class ofVideoFileSource : public ofFrameSource {
  public:
-  // Why open() failed.
-  enum class Refusal {
-    none,
-    notARegularFile,  // a FIFO, a device, a folder: nothing to play from
-    noFrames,         // missing, or no frame in it can be read
-  };
-
   explicit ofVideoFileSource(std::string path, double framesPerSecond = 30.0);
 
-  // False if the path holds nothing to play (refusal() says why). Opening
-  // twice is harmless.
-  bool open(int width, int height) override;
+  // A failure if the path holds nothing to play: "cannot read frames from
+  // PATH", with ": not a regular file" for a FIFO, a device or a folder.
+  // Opening twice is harmless.
+  ofFailure open(int width, int height) override;
   // Waits for the frame's due time, then reads it; starts over at the end.
   bool read(cv::Mat& frame) override;
   void interrupt() override;
   std::vector<ofFrameNotice> takeNotices() override;
 
   const std::string& path() const { return path_; }
-  Refusal refusal() const { return refusal_; }
 
  private:
   bool openPictures();
@@ -59,7 +52,6 @@ class ofVideoFileSource : public ofFrameSource {
 
   const std::string path_;
   const std::chrono::steady_clock::duration framePeriod_;
-  Refusal refusal_ = Refusal::none;
   bool opened_ = false;
 
   // Pictures: the files in play order, the next one to read, the one

@@ -11,6 +11,7 @@
 
 #include "FaceReading.h"
 #include "LandmarkFitter.h"
+#include "Paths.h"
 #include "Landmarks.h"
 #include "OscReport.h"
 #include "Scenes.h"
@@ -27,8 +28,8 @@ namespace {
 const ofRectangle kFace(100, 36, 122, 122);
 
 std::unique_ptr<const LandmarkFitter> loadFitter() {
-  LandmarkFitter::Loaded loaded = LandmarkFitter::load(kDebianLandmarkModel);
-  EXPECT_NE(loaded.fitter, nullptr) << loaded.error;
+  LandmarkFitter::Loaded loaded = LandmarkFitter::load(testsupport::landmarkModelPath());
+  EXPECT_NE(loaded.fitter, nullptr) << loaded.failure.why();
   return std::move(loaded.fitter);
 }
 

@@ -253,7 +253,7 @@ class BadLandmarkModel : public testing::Test {
 };
 
 std::string firstBytesOfTheModel(std::size_t count) {
-  std::ifstream in(kDebianLandmarkModel, std::ios::binary);
+  std::ifstream in(testsupport::landmarkModelPath(), std::ios::binary);
   std::string bytes(count, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(count));
   return bytes;

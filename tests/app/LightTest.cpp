@@ -49,12 +49,12 @@ class RecordingDetector : public FaceDetector {
 
   RecordingDetector() { EXPECT_TRUE(haar_.load(testsupport::cascadePath())); }
 
-  const std::vector<ofRectangle>& detect(const ofImage& frame, const std::vector<SearchArea>& areas) override {
-    const std::vector<ofRectangle>& faces = haar_.detect(frame, areas);
-    searches.push_back({areas, faces});
-    return faces;
+  const Detection& detect(const ofImage& frame, const std::vector<SearchArea>& areas) override {
+    const Detection& found = haar_.detect(frame, areas);
+    EXPECT_FALSE(found.failure) << found.failure.why();
+    searches.push_back({areas, found.faces});
+    return found;
   }
-  const std::string& lastError() const override { return haar_.lastError(); }
 
   std::vector<Search> searches;
 

@@ -11,6 +11,7 @@
 
 #include "GlTestWindow.h"
 #include "LandmarkFitter.h"
+#include "Paths.h"
 #include "Process.h"
 #include "ScriptedFrameSource.h"
 #include "Scenes.h"
@@ -178,8 +179,8 @@ TEST(TrackerOnAPhotograph, WithGesturesTheLandmarksAreDrawnOverTheFollowedFace) 
   GlTestWindow& window = GlTestWindow::shared();
   TrackerOptions options = ScriptedTracker::quietOptions();
   options.gestures = true;
-  LandmarkFitter::Loaded loaded = LandmarkFitter::load(kDebianLandmarkModel);
-  ASSERT_NE(loaded.fitter, nullptr) << loaded.error;
+  LandmarkFitter::Loaded loaded = LandmarkFitter::load(testsupport::landmarkModelPath());
+  ASSERT_NE(loaded.fitter, nullptr) << loaded.failure.why();
   ScriptedTracker scripted(options, std::move(loaded.fitter));
   scripted.newFrame({{100, 36, 122, 122}}, testsupport::fixture("astronaut.png"));
   const RgbImage before = window.render(scripted.app());

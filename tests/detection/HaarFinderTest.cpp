@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Photos.h"
+#include "ofxCvCascadeCheck.h"
 #include "ofxCvHaarFinder.h"
 
 // The tests run in the build folder, whose data/ holds the real cascade.
@@ -32,8 +33,7 @@ const char* const kAlphaLine = "ofxCvHaarFinder::findHaarObjects doesn't support
 const char* const kOldFormatCascade =
     "/usr/share/opencv4/haarcascades/haarcascade_licence_plate_rus_16stages.xml";
 
-// Runs f and returns what it printed on standard output (the finder prints
-// nothing: it answers, and its caller says what matters).
+// Runs f and returns what it printed on standard output.
 template <typename F>
 std::string stdoutOf(F f) {
   testing::internal::CaptureStdout();
@@ -41,10 +41,13 @@ std::string stdoutOf(F f) {
   return testing::internal::GetCapturedStdout();
 }
 
-// Loading `name` fails, quietly, having looked for it at `path`.
+// Loading `name` fails, having looked for it at `path` and said so in its
+// one line on standard output, nothing on standard error.
 void expectLoadFailure(ofxCvHaarFinder& finder, const std::string& name, const std::string& path) {
   testing::internal::CaptureStderr();
-  EXPECT_EQ("", stdoutOf([&] { EXPECT_FALSE(finder.loadClassifier(name)) << name; })) << name;
+  EXPECT_EQ("Could not load Haar cascade: " + path + "\n",
+            stdoutOf([&] { EXPECT_FALSE(finder.loadClassifier(name)) << name; }))
+      << name;
   EXPECT_EQ("", testing::internal::GetCapturedStderr()) << name;
   EXPECT_EQ(path, finder.getClassifierPath()) << name;
   EXPECT_FALSE(finder.isClassifierLoaded()) << name;
@@ -293,6 +296,77 @@ TEST(HaarFinder, AnAreaFindsWhatTheWholeImageSearchFindsThereToThePixel) {
   EXPECT_EQ(sortedBoxes(finder.foundRegions), photos::bareDetect(photos::toGray(rgb)));
   ofxCvSearchArea corner{0, 0, 90, 90, 24, 24, 90, 90};
   EXPECT_EQ(finder.findHaarObjects(photos::rgbImage(rgb), corner), 0);
+}
+
+// Several areas at once (the image made gray, equalised and scaled once)
+// find, area by area, exactly what each area finds searched alone, from a
+// colour image or its gray picture alike; overlapping areas each list the
+// face they hold, and the whole image among them is the cascade's own search.
+TEST(HaarFinder, SeveralAreasAtOnceFindWhatEachFindsAlone) {
+  const cv::Mat rgb = photos::loadRgb("messi.png");
+  const ofImage colour = photos::rgbImage(rgb);
+  ofImage gray;
+  const cv::Mat grayPixels = photos::toGray(rgb);
+  gray.setFromPixels(grayPixels.data, grayPixels.cols, grayPixels.rows, OF_IMAGE_GRAYSCALE);
+  const std::vector<cv::Rect> faces = photos::bareDetect(grayPixels);
+  ASSERT_GE(faces.size(), 2u);
+  std::vector<ofxCvSearchArea> areas;
+  for (const cv::Rect& face : faces) {
+    const int side = face.width;
+    ofxCvSearchArea area;
+    area.x = std::max(0, face.x - side);
+    area.y = std::max(0, face.y - side);
+    area.width = std::min(320, face.x + 2 * side) - area.x;
+    area.height = std::min(240, face.y + 2 * side) - area.y;
+    area.minWidth = area.minHeight = side / 2;
+    area.maxWidth = area.maxHeight = side * 2;
+    areas.push_back(area);
+  }
+  areas.push_back(areas.front());  // the same face twice
+  areas.push_back({0, 0, 320, 240, 0, 0, 0, 0});
+  areas.push_back({0, 0, 60, 60, 24, 24, 60, 60});  // nothing there
+
+  std::vector<std::vector<cv::Rect>> alone;
+  for (const ofxCvSearchArea& area : areas) {
+    ofxCvHaarFinder finder = loadedFinder();
+    finder.findHaarObjects(colour, area);
+    alone.push_back(sortedBoxes(finder.foundRegions));
+    EXPECT_TRUE(finder.getFoundAreaIndices().empty()) << "the one-area form tells no areas";
+  }
+  for (const ofImage* input : {&colour, static_cast<const ofImage*>(&gray)}) {
+    ofxCvHaarFinder finder = loadedFinder();
+    const int found = finder.findHaarObjects(*input, areas);
+    EXPECT_EQ(finder.lastError(), "");
+    ASSERT_EQ(static_cast<size_t>(found), finder.foundRegions.size());
+    ASSERT_EQ(finder.getFoundAreaIndices().size(), finder.foundRegions.size());
+    std::vector<std::vector<ofxCvRegion>> byArea(areas.size());
+    int previous = 0;
+    for (size_t i = 0; i < finder.foundRegions.size(); ++i) {
+      const int area = finder.getFoundAreaIndices()[i];
+      EXPECT_GE(area, previous) << "area by area, in order";
+      previous = area;
+      byArea[static_cast<size_t>(area)].push_back(finder.foundRegions[i]);
+    }
+    for (size_t a = 0; a < areas.size(); ++a) {
+      EXPECT_EQ(sortedBoxes(byArea[a]), alone[a]) << "area " << a << (input == &gray ? " of the gray picture" : "");
+    }
+  }
+  EXPECT_EQ(alone[areas.size() - 2], sorted(faces)) << "the whole image";
+  EXPECT_TRUE(alone.back().empty());
+}
+
+// A classifier loaded and checked elsewhere is taken over without a word, and
+// copies load it again from the path it came from.
+TEST(HaarFinder, AnAdoptedClassifierIsQuietAndCopied) {
+  const std::string path = photos::cascadePath();
+  ofxCvHaarFinder finder;
+  EXPECT_EQ("", stdoutOf([&] { finder.setClassifier(ofxCvLoadCheckedCascade(path), path); }));
+  ASSERT_TRUE(finder.isClassifierLoaded());
+  EXPECT_EQ(path, finder.getClassifierPath());
+  const ofImage astronaut = photos::rgbImage(photos::loadRgb("astronaut.png"));
+  EXPECT_EQ(1, finder.findHaarObjects(astronaut));
+  const ofxCvHaarFinder copy(finder);
+  EXPECT_TRUE(copy.isClassifierLoaded());
 }
 
 TEST(HaarFinder, EmptyOrOutsideRegionsFindNothing) {
@@ -547,8 +621,9 @@ TEST(HaarFinder, ImageWithAlphaIsRefused) {
   const std::vector<ofxCvRegion> regions = finder.foundRegions;
   const cv::Mat work = pixelsOf(finder.getWorkImage());
 
-  EXPECT_EQ("", stdoutOf([&] { EXPECT_EQ(0, finder.findHaarObjects(withAlpha)); }));
-  EXPECT_EQ(kAlphaLine, finder.lastError());
+  EXPECT_EQ(std::string("OF_ERROR: ") + kAlphaLine + "\n",
+            stdoutOf([&] { EXPECT_EQ(0, finder.findHaarObjects(withAlpha)); }));
+  EXPECT_EQ("", finder.lastError()) << "told once, by the finder itself";
   expectSameRegions(regions, finder.foundRegions);
   EXPECT_TRUE(samePixels(work, pixelsOf(finder.getWorkImage())));
 }
@@ -624,8 +699,8 @@ TEST(HaarFinder, CopiesLoadTheirOwnClassifier) {
 TEST(HaarFinder, CopiesOfFindersWithoutClassifier) {
   ofxCvHaarFinder failed;
   expectLoadFailure(failed, "missing.xml", "data/missing.xml");
-  // The copy tries the same file again, and fails the same way.
-  EXPECT_EQ("", stdoutOf([&] {
+  // The copy tries the same file again, and fails the same way, saying so.
+  EXPECT_EQ("Could not load Haar cascade: data/missing.xml\n", stdoutOf([&] {
               const ofxCvHaarFinder copy(failed);
               EXPECT_FALSE(copy.isClassifierLoaded());
               EXPECT_EQ("data/missing.xml", copy.getClassifierPath());

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "Paths.h"
+
 namespace photos {
 
 std::string cascadePath() {
@@ -14,7 +16,7 @@ std::string cascadePath() {
 }
 
 cv::Mat loadRgb(const std::string& fileName) {
-  const std::string path = std::string(FACETRACKER_FIXTURES_DIR) + "/" + fileName;
+  const std::string path = testsupport::fixturePath(fileName);
   const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
   if (bgr.empty()) throw std::runtime_error("cannot read " + path);
   cv::Mat rgb;

@@ -1,9 +1,9 @@
 // libFuzzer target: ofxCvHaarFinder::loadClassifier on damaged cascade files.
 //
 // The input is written to a temporary file and handed to loadClassifier. The
-// outcome must be one of the two documented ones, never a crash, and the
-// finder prints nothing either way (its caller says what matters):
-//   - loadClassifier false, no classifier, and the path it looked at; or
+// outcome must be one of the two documented ones, never a crash:
+//   - loadClassifier false, no classifier, the path it looked at, and its
+//     one line "Could not load Haar cascade: <path>"; or
 //   - true and a classifier, with which a detection on a small face picture
 //     then runs: its result is the number of records, every record inside
 //     the image, or, if OpenCV rejects the cascade while detecting, 0 with
@@ -227,7 +227,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool loaded = session->finder.loadClassifier(session->cascadePath);
   const std::string printed = capture.finish();
   ++counts.loads;
-  require(printed.empty(), "loading printed something");
+  const std::string failureLine = "Could not load Haar cascade: " + session->cascadePath + "\n";
+  require(printed == (loaded ? std::string() : failureLine), "loading printed other than its one failure line");
   require(loaded == session->finder.isClassifierLoaded(), "loadClassifier's answer is not the outcome");
   if (loaded) {
     ++counts.loaded;

@@ -9,11 +9,12 @@
 // minimum sizes from the input. The finder with the real cascade is loaded
 // once; a second finder never gets one. What must hold:
 //   - no crash and no sanitizer report;
-//   - nothing is ever printed: the finder answers, its caller says what
-//     matters;
+//   - nothing is printed but the finder's own RGBA line: anything else it
+//     answers, and its caller says what matters;
 //   - no classifier: 0, no error, foundRegions as it was;
-//   - RGBA: 0, lastError() the one "doesn't support OF_IMAGE_RGBA" line,
-//     foundRegions and the work image as they were;
+//   - RGBA: 0, the one "OF_ERROR: ... doesn't support OF_IMAGE_RGBA" line
+//     logged and no error left to tell, foundRegions and the work image as
+//     they were;
 //   - an image without pixels: 0, lastError() saying so, foundRegions empty;
 //   - otherwise no error; the result is foundRegions.size(); the work
 //     image is the input in grey with the clamped region equalised; every
@@ -362,7 +363,9 @@ void detectOnce(FuzzedDataProvider& input) {
   }
   const std::string printed = capture.finish();
   ++counts.perForm[form];
-  if (!printed.empty()) {
+  // The finder's own line for an image with alpha, when a detection ran at all.
+  const bool toldAlpha = printed == std::string("OF_ERROR: ") + kAlphaLine + "\n";
+  if (!printed.empty() && !(alpha && toldAlpha)) {
     std::fprintf(stderr, "printed: %s", printed.c_str());
     fail("a detection printed something");
   }
@@ -371,7 +374,8 @@ void detectOnce(FuzzedDataProvider& input) {
   if (alpha) {
     ++counts.alpha;
     require(found == 0, "RGBA gave a result");
-    require(why == kAlphaLine, "RGBA did not say why it was refused");
+    require(toldAlpha, "RGBA did not say why it was refused");
+    require(why.empty(), "RGBA was told and also left as an error");
     require(sameRegions(finder.foundRegions, regionsBefore), "RGBA changed foundRegions");
     require(samePixels(finder.getWorkImage().getCvImage(), workBefore) &&
                 finder.getWorkImage().getROI() == workRoiBefore,

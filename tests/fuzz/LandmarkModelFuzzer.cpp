@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "DebianLandmarkModel.h"
 #include "LandmarkFitter.h"
 #include "ShapeModelCheck.h"
 
@@ -166,11 +167,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (loaded.fitter) {
     ++counts.loaded;
     require(problem.empty() && parts == 68, "a fitter for a model the check refused or of other than 68 points");
-    require(loaded.error.empty(), "a fitter with an error");
+    require(!loaded.failure, "a fitter with an error");
   } else {
     require(!problem.empty() || parts != 68, "no fitter for a good model of 68 points");
-    require(loaded.error.rfind("landmark model '" + modelPath + "': ", 0) == 0, "the error does not name the file");
-    require(loaded.error.find('\n') == std::string::npos, "the error is more than one line");
+    require(loaded.failure.why().rfind("landmark model '" + modelPath + "': ", 0) == 0, "the error does not name the file");
+    require(loaded.failure.why().find('\n') == std::string::npos, "the error is more than one line");
   }
   return 0;
 }

@@ -3,10 +3,12 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "Paths.h"
+
 namespace gesturetest {
 
 FaceLandmarks fixtureLandmarks(const std::string& fileName) {
-  const std::string path = std::string(FACETRACKER_FIXTURES_DIR) + "/" + fileName;
+  const std::string path = testsupport::fixturePath(fileName);
   std::ifstream in(path);
   FaceLandmarks points;
   for (ofVec2f& p : points) {

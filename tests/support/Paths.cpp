@@ -1,5 +1,7 @@
 #include "Paths.h"
 
+#include "DebianLandmarkModel.h"
+
 #ifndef FACETRACKER_BUILD_DIR
 #error "FACETRACKER_BUILD_DIR must be defined by the build"
 #endif
@@ -13,5 +15,6 @@ std::string buildDir() { return FACETRACKER_BUILD_DIR; }
 std::string programPath(const std::string& name) { return buildDir() + "/" + name; }
 std::string cascadePath() { return buildDir() + "/data/haarcascade_frontalface_default.xml"; }
 std::string fixturePath(const std::string& name) { return std::string(FACETRACKER_FIXTURES_DIR) + "/" + name; }
+std::string landmarkModelPath() { return kDebianLandmarkModel; }
 
 }  // namespace testsupport

@@ -14,5 +14,8 @@ std::string programPath(const std::string& name);
 std::string cascadePath();
 // A face photograph of tests/fixtures: fixturePath("astronaut.png").
 std::string fixturePath(const std::string& name);
+// dlib's 68-point landmark model where Debian installs it, as the programs
+// load it by default.
+std::string landmarkModelPath();
 
 }  // namespace testsupport

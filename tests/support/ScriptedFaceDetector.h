@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,20 +20,18 @@ class ScriptedFaceDetector : public FaceDetector {
   // The areas the last detection was asked to search.
   const std::vector<SearchArea>& lastAreas() const { return areas_; }
 
-  const std::vector<ofRectangle>& detect(const ofImage&, const std::vector<SearchArea>& areas) override {
+  const Detection& detect(const ofImage&, const std::vector<SearchArea>& areas) override {
     ++detections_;
     areas_ = areas;
-    found_ = shown_;
+    found_.faces = shown_;
     return found_;
   }
-  const std::string& lastError() const override { return noError_; }
 
  private:
   std::vector<ofRectangle> shown_;
-  std::vector<ofRectangle> found_;
+  Detection found_;
   std::vector<SearchArea> areas_;
   int detections_ = 0;
-  const std::string noError_;
 };
 
 }  // namespace testsupport

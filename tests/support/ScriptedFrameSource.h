@@ -96,7 +96,9 @@ class FrameScript {
 class ScriptedFrameSource : public ofFrameSource {
  public:
   explicit ScriptedFrameSource(std::shared_ptr<FrameScript> script) : script_(std::move(script)) {}
-  bool open(int, int) override { return script_->openSucceeds; }
+  ofFailure open(int, int) override {
+    return script_->openSucceeds ? ofFailure() : ofFailure("the script opens no camera");
+  }
   bool read(cv::Mat& frame) override { return script_->read(frame); }
   void interrupt() override { script_->end(); }
   bool mayComeBack() const override { return script_->comesBack; }

@@ -67,7 +67,7 @@ TEST_P(Formats, FramesAreThePicturesInOrderAtTheCamerasPaceAndQuality) {
   std::vector<cv::Mat> frames;
   {
     ofCameraSource camera(std::string("/dev/video0"));
-    ASSERT_TRUE(camera.open(320, 240));
+    ASSERT_FALSE(camera.open(320, 240)) << "opens";
     for (int i = 0; i < 7; ++i) {
       cv::Mat frame;
       ASSERT_TRUE(camera.read(frame)) << "frame " << i;
@@ -106,7 +106,7 @@ TEST(EmulatedCamera, ACameraWithoutTheAskedSizeDeliversTheNearestOffered) {
   EmulatedCameraLog log;
   plugIn("capture sizes=640x480 pictures=" + photos[0], log);
   ofCameraSource camera(std::string("/dev/video0"));
-  ASSERT_TRUE(camera.open(320, 240));
+  ASSERT_FALSE(camera.open(320, 240)) << "opens";
   cv::Mat frame;
   ASSERT_TRUE(camera.read(frame));
   EXPECT_EQ(frame.size(), cv::Size(640, 480));
@@ -127,7 +127,7 @@ TEST_P(Faults, TheSourceCannotOpenTheNodeAndNoFrameIsRead) {
   EmulatedCameraLog log;
   plugIn(GetParam().settings, log);
   ofCameraSource camera(std::string("/dev/video0"));
-  EXPECT_FALSE(camera.open(320, 240));
+  EXPECT_TRUE(camera.open(320, 240)) << "fails to open";
   cv::Mat frame;
   EXPECT_FALSE(camera.read(frame));
   EXPECT_FALSE(camera.mayComeBack()) << "it never had a camera to wait for";
@@ -154,7 +154,7 @@ TEST(EmulatedCamera, AnUnpluggedCameraFailsTheNextReadClosesAndLeavesDev) {
   plugIn("capture unplug=5 pictures=" + photos[0], log);
   ASSERT_EQ(ofListCaptureDevices().size(), 1u);
   ofCameraSource camera(std::string("/dev/video0"));
-  ASSERT_TRUE(camera.open(320, 240));
+  ASSERT_FALSE(camera.open(320, 240)) << "opens";
   cv::Mat frame;
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(camera.read(frame)) << "frame " << i;
   EXPECT_FALSE(camera.read(frame));
@@ -170,7 +170,7 @@ TEST(EmulatedCamera, ACameraPluggedBackInOpensAgainAndDeliversFromTheStart) {
   EmulatedCameraLog log;
   plugIn("capture unplug=3 replug=300 pictures=" + join(photos), log);
   ofCameraSource camera(std::string("/dev/video0"));
-  ASSERT_TRUE(camera.open(320, 240));
+  ASSERT_FALSE(camera.open(320, 240)) << "opens";
   cv::Mat frame;
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(camera.read(frame)) << "frame " << i;
   EXPECT_FALSE(camera.read(frame));
@@ -191,7 +191,7 @@ TEST(EmulatedCamera, SlowCallsStillDeliverThePictures) {
   EmulatedCameraLog log;
   plugIn("capture slow=50 pictures=" + photos[1], log);
   ofCameraSource camera(std::string("/dev/video0"));
-  ASSERT_TRUE(camera.open(320, 240));
+  ASSERT_FALSE(camera.open(320, 240)) << "opens";
   cv::Mat frame;
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(camera.read(frame));
@@ -237,7 +237,7 @@ TEST(CameraSource, ANodeThatCannotBeOpenedFailsAndNoOtherCameraIsOpened) {
   EmulatedCameraLog log;
   plugIn("capture; capture busy=open; capture", log);
   ofCameraSource second(1);
-  EXPECT_FALSE(second.open(320, 240));
+  EXPECT_TRUE(second.open(320, 240)) << "fails to open";
   EXPECT_EQ(log.count("open /dev/video2"), 1) << "the listing's query only";
   EXPECT_TRUE(log.frames().empty());
 }
@@ -246,7 +246,7 @@ TEST(CameraSource, ANodeByPathIsThatNode) {
   EmulatedCameraLog log;
   plugIn("capture pictures=" + photos[0] + "; capture pictures=" + photos[1], log);
   ofCameraSource camera(std::string("/dev/video1"));
-  ASSERT_TRUE(camera.open(320, 240));
+  ASSERT_FALSE(camera.open(320, 240)) << "opens";
   cv::Mat frame;
   ASSERT_TRUE(camera.read(frame));
   const auto frames = log.frames();
@@ -259,7 +259,7 @@ TEST(CameraSource, AnIndexIsResolvedOnceAndItsNodeReopened) {
   EmulatedCameraLog log;
   plugIn("capture; capture unplug=2 replug=500; capture", log);
   ofCameraSource second(1);
-  ASSERT_TRUE(second.open(320, 240));
+  ASSERT_FALSE(second.open(320, 240)) << "opens";
   EXPECT_EQ(second.path(), "/dev/video1");
   cv::Mat frame;
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(second.read(frame));
@@ -278,7 +278,7 @@ TEST(CameraSource, ALinkChosenIsTheLinkReopened) {
   plugIn("capture; capture card=Desk_Camera unplug=2 replug=300", log);
   const std::string link = "/dev/v4l/by-id/usb-Desk_Camera-video-index0";
   ofCameraSource camera(link);
-  ASSERT_TRUE(camera.open(320, 240));
+  ASSERT_FALSE(camera.open(320, 240)) << "opens";
   cv::Mat frame;
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(camera.read(frame));
   EXPECT_FALSE(camera.read(frame));

@@ -187,10 +187,21 @@ TEST(VideoGrabber, ACameraThatStopsIsToldOnceAndGivesNoMoreFrames) {
   EXPECT_EQ(scripted.grabber.getPixels()[0], 3) << "the last picture stays";
 }
 
+// The kinds of the notices the grabber has for its caller now.
+std::vector<ofFrameNotice::Kind> kindsOf(const std::vector<ofFrameNotice>& notices) {
+  std::vector<ofFrameNotice::Kind> kinds;
+  for (const ofFrameNotice& notice : notices) kinds.push_back(notice.kind);
+  return kinds;
+}
+
+using Kinds = std::vector<ofFrameNotice::Kind>;
+
 TEST(VideoGrabber, ACameraThatComesBackIsReopenedAtAModestPaceAndDeliversAgain) {
   const auto script = std::make_shared<FrameScript>();
   script->comesBack = true;
-  ofVideoGrabber grabber;
+  // Short, so that the test does not wait real seconds between tries.
+  const std::chrono::milliseconds interval(50);
+  ofVideoGrabber grabber(interval);
   grabber.setFrameSource(std::make_unique<ScriptedFrameSource>(script));
   ASSERT_TRUE(grabber.initGrabber(320, 240));
   const auto deliver = [&](uint8_t value) {
@@ -209,11 +220,11 @@ TEST(VideoGrabber, ACameraThatComesBackIsReopenedAtAModestPaceAndDeliversAgain) 
   script->end();
   ASSERT_TRUE(script->waitForReopens(3));
   EXPECT_TRUE(grabber.hasStoppedDelivering());
-  EXPECT_EQ(grabber.stopCount(), 1) << "one stop, however many tries";
-  EXPECT_EQ(grabber.resumeCount(), 0);
+  EXPECT_EQ(kindsOf(grabber.takeNotices()), Kinds{ofFrameNotice::Kind::stopped}) << "one stop, however many tries";
+  EXPECT_TRUE(grabber.takeNotices().empty()) << "each told once";
   const auto tries = script->reopenTimes();
   for (size_t i = 1; i < tries.size(); ++i) {
-    EXPECT_GE(tries[i] - tries[i - 1], ofVideoGrabber::kReopenInterval) << "try " << i;
+    EXPECT_GE(tries[i] - tries[i - 1], interval) << "try " << i;
   }
   grabber.grabFrame();
   EXPECT_FALSE(grabber.isFrameNew());
@@ -223,12 +234,18 @@ TEST(VideoGrabber, ACameraThatComesBackIsReopenedAtAModestPaceAndDeliversAgain) 
   ASSERT_TRUE(deliver(2));
   EXPECT_EQ(grabber.getPixels()[0], 2);
   EXPECT_FALSE(grabber.hasStoppedDelivering());
-  EXPECT_EQ(grabber.stopCount(), 1);
-  EXPECT_EQ(grabber.resumeCount(), 1);
+  EXPECT_EQ(kindsOf(grabber.takeNotices()), Kinds{ofFrameNotice::Kind::deliversAgain});
 
   // A second unplug is a second stop.
   script->end();
-  ASSERT_TRUE(testsupport::eventually([&] { return grabber.stopCount() == 2; }, std::chrono::seconds(60)));
+  Kinds later;
+  ASSERT_TRUE(testsupport::eventually(
+      [&] {
+        for (const ofFrameNotice::Kind kind : kindsOf(grabber.takeNotices())) later.push_back(kind);
+        return !later.empty();
+      },
+      std::chrono::seconds(60)));
+  EXPECT_EQ(later, Kinds{ofFrameNotice::Kind::stopped});
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the caller says what matters";
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   // Closing ends the waiting between tries.

@@ -1,6 +1,8 @@
 #include "HaarFaceDetector.h"
 
 #include <cmath>
+#include <opencv2/objdetect.hpp>
+#include <utility>
 
 #include "FaceSearch.h"
 
@@ -33,31 +35,29 @@ bool withinSizes(const ofRectangle& face, const SearchArea& area) {
 
 }  // namespace
 
+HaarFaceDetector::HaarFaceDetector(std::unique_ptr<cv::CascadeClassifier> cascade, const std::string& path) {
+  finder_.setClassifier(std::move(cascade), path);
+}
+
 bool HaarFaceDetector::load(const std::string& cascadeName) { return finder_.loadClassifier(cascadeName); }
 
-const std::vector<ofRectangle>& HaarFaceDetector::detect(const ofImage& frame, const std::vector<SearchArea>& areas) {
+const Detection& HaarFaceDetector::detect(const ofImage& frame, const std::vector<SearchArea>& areas) {
+  found_.faces.clear();
+  found_.failure = ofFailure();
+  // The whole picture at every size (the default) is the finder's own
+  // search, untouched: an area over the whole frame with no size limits.
   areas_.clear();
   for (const SearchArea& area : areas) areas_.push_back(toFinderArea(area));
-  faces_.clear();
-  // The whole picture at every size: the finder's search, untouched.
-  const bool everything = areas.size() == 1 && areas[0].minSide == 0 && areas[0].maxSide == 0;
-  if (everything) {
-    finder_.findHaarObjects(frame, areas_[0]);
-    for (const ofxCvRegion& region : finder_.foundRegions) faces_.push_back(region.boundingBox);
-    return faces_;
+  finder_.findHaarObjects(frame, areas_);
+  if (!finder_.lastError().empty()) found_.failure = ofFailure(finder_.lastError());
+  const std::vector<int>& from = finder_.getFoundAreaIndices();
+  for (size_t i = 0; i < finder_.foundRegions.size(); ++i) {
+    const ofRectangle& face = finder_.foundRegions[i].boundingBox;
+    if (!withinSizes(face, areas[static_cast<size_t>(from[i])])) continue;
+    // Overlapping areas can see one face twice, at nearly the same box.
+    bool seen = false;
+    for (const ofRectangle& kept : found_.faces) seen = seen || FaceSearch::sameFace(kept, face);
+    if (!seen) found_.faces.push_back(face);
   }
-  // One area at a time, for its sizes (the picture made gray and equalised
-  // each time: a fraction of a millisecond).
-  for (size_t i = 0; i < areas.size(); ++i) {
-    finder_.findHaarObjects(frame, areas_[i]);
-    for (const ofxCvRegion& region : finder_.foundRegions) {
-      const ofRectangle& face = region.boundingBox;
-      if (!withinSizes(face, areas[i])) continue;
-      // Overlapping areas can see one face twice, at nearly the same box.
-      bool seen = false;
-      for (const ofRectangle& kept : faces_) seen = seen || FaceSearch::sameFace(kept, face);
-      if (!seen) faces_.push_back(face);
-    }
-  }
-  return faces_;
+  return found_;
 }

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "DebianLandmarkModel.h"
 #include "FaceLandmarks.h"
+#include "ofFailure.h"
 #include "ofRectangle.h"
 
 // OpenCV's picture type, declared only: including this header costs what
@@ -16,7 +16,7 @@ class Mat;
 
 // Fits the 68 facial landmarks (FaceLandmarks.h) inside a face's box with
 // dlib's shape predictor, loaded from a model file such as the one Debian's
-// libdlib-data installs (kDebianLandmarkModel). dlib stays inside this
+// libdlib-data installs. dlib stays inside this
 // class: including this header does not bring in dlib's.
 //
 // Loading reads the whole file (100 MB for dlib's 68-point model, a second
@@ -35,7 +35,7 @@ class LandmarkFitter {
   // 68", ...).
   struct Loaded {
     std::unique_ptr<LandmarkFitter> fitter;
-    std::string error;
+    ofFailure failure;
   };
   static Loaded load(const std::string& modelPath);
 

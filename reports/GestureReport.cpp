@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -46,7 +47,7 @@ ofxOscGroup gestureReport(const std::optional<FittedFace>& face, bool withRaw) {
       raw.appendFloatArg(p.x);
       raw.appendFloatArg(p.y);
     }
-    report.addMessage(raw);
+    report.addMessage(std::move(raw));
   }
   return report;
 }

@@ -1,18 +1,16 @@
-// The gesture report on the wire: the bundle a sender makes of it, received
-// on 127.0.0.1 and compared byte for byte with what is written out here.
+// The gesture report on the wire: the packet a sender makes of it, compared
+// byte for byte with what is written out here.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include "GestureReport.h"
 #include "OscBytes.h"
-#include "UdpReceiver.h"
+#include "OscPacket.h"
 #include "ofxOscSender.h"
 
-using namespace std::chrono_literals;
 using namespace std::string_literals;
 using osctest::Bytes;
 using osctest::bundleOf;
@@ -80,20 +78,11 @@ Bytes rawElement() {
 
 class GestureReportOnTheWire : public testing::Test {
  protected:
-  void SetUp() override { sender.openTarget("127.0.0.1", receiver.port()); }
-
-  Bytes sent(const ofxOscGroup& report) {
-    sender.transmitBundle(report);
-    const auto datagram = receiver.receive(60s);
-    if (!datagram) {
-      ADD_FAILURE() << "no datagram arrived";
-      return {};
-    }
-    return osctest::fromVector(*datagram);
+  // The datagram ofxOscSender::transmitBundle would send.
+  static Bytes sent(const ofxOscGroup& report) {
+    static char buffer[ofxOscSender::kBundlePacketBytes];
+    return Bytes(buffer, writeBundlePacket(report, buffer, sizeof buffer));
   }
-
-  testsupport::UdpReceiver receiver;
-  ofxOscSender sender;
 };
 
 TEST_F(GestureReportOnTheWire, AFaceIsFoundThenItsPoseThenItsGestures) {

@@ -1,20 +1,18 @@
-// The people report and the TUIO bundles as they leave the sender: byte for
-// byte on 127.0.0.1 for a small scene, and TUIO's velocities and
-// acceleration on an injected clock.
+// The people report and the TUIO bundles as the sender sends them: byte for
+// byte for a small scene, and TUIO's velocities and acceleration on an
+// injected clock.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "OscBytes.h"
+#include "OscPacket.h"
 #include "PeopleReport.h"
 #include "TuioReport.h"
-#include "UdpReceiver.h"
 #include "ofxOscSender.h"
 
-using namespace std::chrono_literals;
 using osctest::Bytes;
 using osctest::hex;
 
@@ -46,20 +44,11 @@ PeopleTracker::Person person(int32_t id, float x, float y, float side) {
 
 class SentBundles : public testing::Test {
  protected:
-  void SetUp() override { sender.openTarget("127.0.0.1", receiver.port()); }
-
-  Bytes sent(const ofxOscGroup& bundle) {
-    sender.transmitBundle(bundle);
-    auto datagram = receiver.receive(10s);
-    if (!datagram) {
-      ADD_FAILURE() << "no datagram arrived";
-      return {};
-    }
-    return osctest::fromVector(*datagram);
+  // The datagram ofxOscSender::transmitBundle would send.
+  static Bytes sent(const ofxOscGroup& bundle) {
+    static char buffer[ofxOscSender::kBundlePacketBytes];
+    return Bytes(buffer, writeBundlePacket(bundle, buffer, sizeof buffer));
   }
-
-  testsupport::UdpReceiver receiver;
-  ofxOscSender sender;
 };
 
 TEST_F(SentBundles, ThePeopleReportByteForByte) {

@@ -2,15 +2,8 @@
 
 #include <optional>
 
-#include "FaceLandmarks.h"
-#include "FaceReading.h"
+#include "FittedFace.h"
 #include "ofxOscGroup.h"
-
-// A face whose landmarks were fitted, and what was read from them.
-struct FittedFace {
-  FaceLandmarks landmarks;
-  FaceReading reading;
-};
 
 // The gesture report of one drawn frame: one bundle for
 // ofxOscSender::transmitBundle, holding one message each, in this order

@@ -18,6 +18,7 @@
 #include "FaceReading.h"
 #include "LandmarkFitter.h"
 #include "Landmarks.h"
+#include "Paths.h"
 #include "ofImage.h"
 #include "ofxCvHaarFinder.h"
 
@@ -26,13 +27,13 @@ namespace {
 const double kPi = std::acos(-1.0);
 
 const LandmarkFitter& fitter() {
-  static const LandmarkFitter::Loaded loaded = LandmarkFitter::load(kDebianLandmarkModel);
-  if (!loaded.fitter) throw std::runtime_error(loaded.error);
+  static const LandmarkFitter::Loaded loaded = LandmarkFitter::load(testsupport::landmarkModelPath());
+  if (!loaded.fitter) throw std::runtime_error(loaded.failure.why());
   return *loaded.fitter;
 }
 
 cv::Mat loadRgb(const std::string& fileName) {
-  const std::string path = std::string(FACETRACKER_FIXTURES_DIR) + "/" + fileName;
+  const std::string path = testsupport::fixturePath(fileName);
   const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
   if (bgr.empty()) throw std::runtime_error("cannot read " + path);
   cv::Mat rgb;
@@ -52,7 +53,7 @@ cv::Mat grayOf(const cv::Mat& rgb) {
 std::vector<ofVec2f> bareDlibFit(const cv::Mat& gray, const cv::Rect& box) {
   static const dlib::shape_predictor predictor = [] {
     dlib::shape_predictor p;
-    std::ifstream in(kDebianLandmarkModel, std::ios::binary);
+    std::ifstream in(testsupport::landmarkModelPath(), std::ios::binary);
     dlib::deserialize(p, in);
     return p;
   }();
@@ -168,7 +169,7 @@ std::optional<ofRectangle> detectedFace(const cv::Mat& rgb, const ofPoint& centr
   ofImage image;
   image.setFromPixels(packed.data, packed.cols, packed.rows, OF_IMAGE_COLOR, true);
   ofxCvHaarFinder finder;
-  finder.loadClassifier(std::string(FACETRACKER_DATA_DIR) + "/haarcascade_frontalface_default.xml");
+  finder.loadClassifier(testsupport::cascadePath());
   finder.findHaarObjects(image);
   std::optional<ofRectangle> nearest;
   double best = std::numeric_limits<double>::infinity();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TrackerOptions.h"
+#include "OscDestination.h"
 #include "ofxOscGroup.h"
 #include "ofxOscMessage.h"
 #include "ofxOscSender.h"
@@ -13,22 +13,27 @@
 // A destination that cannot be opened at start (no route to it yet: a
 // service started at boot, before the network) is tried again every
 // retryInterval, and goes on receiving once it opens; the others receive
-// meanwhile. Each failure and each late opening is told in one log line,
-// naming the report ("the face report", "TUIO").
+// meanwhile. Nothing is printed: what failed and what opened late come back
+// to the caller, who tells the user.
 class ReportChannels {
  public:
   using Clock = std::chrono::steady_clock;
 
-  ReportChannels(std::vector<ReportDestination> destinations, std::string report,
-                 Clock::duration retryInterval = std::chrono::seconds(2));
+  // A destination that could not be opened, and why (one line: "unable to
+  // connect udp socket").
+  struct Failure {
+    OscDestination destination;
+    ofFailure failure;
+  };
 
-  // Opens every destination: "OF_ERROR: cannot send REPORT to HOST:PORT:
-  // why" for each that cannot be opened.
-  void open(Clock::time_point now = Clock::now());
+  explicit ReportChannels(std::vector<OscDestination> destinations,
+                          Clock::duration retryInterval = std::chrono::seconds(2));
+
+  // Opens every destination; returns those that cannot be opened.
+  std::vector<Failure> open(Clock::time_point now = Clock::now());
   // Tries again those that could not be opened, if retryInterval has passed
-  // since the last try: "OF_WARNING: REPORT goes to HOST:PORT now" for each
-  // that opens.
-  void retry(Clock::time_point now = Clock::now());
+  // since the last try; returns those that opened now.
+  std::vector<OscDestination> retry(Clock::time_point now = Clock::now());
 
   // Each open destination gets its own datagram, in order.
   void send(const ofxOscMessage& message);
@@ -37,11 +42,10 @@ class ReportChannels {
   size_t openCount() const;
 
  private:
-  // Throws what ofxOscSender::openTarget throws.
-  void openOne(size_t index);
+  // Whether the destination at `index` could not be opened, and why.
+  ofFailure openOne(size_t index);
 
-  const std::vector<ReportDestination> destinations_;
-  const std::string report_;
+  const std::vector<OscDestination> destinations_;
   const Clock::duration retryInterval_;
   std::vector<ofxOscSender> senders_;  // one per destination, closed where it is not open
   Clock::time_point lastTry_{};

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "LandmarkFitter.h"
+#include "Paths.h"
 
 namespace {
 
@@ -72,14 +73,14 @@ ModelParts smallModel(std::size_t parts = 68) {
 }
 
 std::string realModelBytes(std::size_t count) {
-  std::ifstream in(kDebianLandmarkModel, std::ios::binary);
+  std::ifstream in(testsupport::landmarkModelPath(), std::ios::binary);
   std::string bytes(count, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(count));
   if (in.gcount() != static_cast<std::streamsize>(count)) throw std::runtime_error("short model");
   return bytes;
 }
 
-std::uintmax_t realModelSize() { return fs::file_size(kDebianLandmarkModel); }
+std::uintmax_t realModelSize() { return fs::file_size(testsupport::landmarkModelPath()); }
 
 std::string randomBytes(std::size_t count) {
   std::mt19937 random(18);
@@ -128,9 +129,9 @@ TEST_P(BadModelFile, IsRefusedInOneLineNamingTheFile) {
   const std::string path = GetParam().make(*this);
   const LandmarkFitter::Loaded loaded = LandmarkFitter::load(path);
   EXPECT_EQ(loaded.fitter, nullptr);
-  EXPECT_NE(loaded.error.find("landmark model '" + path + "': "), std::string::npos) << loaded.error;
-  EXPECT_NE(loaded.error.find(GetParam().reason), std::string::npos) << loaded.error;
-  EXPECT_EQ(loaded.error.find('\n'), std::string::npos) << loaded.error;
+  EXPECT_NE(loaded.failure.why().find("landmark model '" + path + "': "), std::string::npos) << loaded.failure.why();
+  EXPECT_NE(loaded.failure.why().find(GetParam().reason), std::string::npos) << loaded.failure.why();
+  EXPECT_EQ(loaded.failure.why().find('\n'), std::string::npos) << loaded.failure.why();
 }
 
 const BadFile kBadFiles[] = {
@@ -210,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BadModelFile, testing::ValuesIn(kBadFiles),
 // and fits, its points where its shape puts them in the box.
 TEST_F(ModelFile, ASmallModelOfDlibsLoadsAndFits) {
   const LandmarkFitter::Loaded loaded = LandmarkFitter::load(writeFile(smallModel().bytes()));
-  ASSERT_NE(loaded.fitter, nullptr) << loaded.error;
+  ASSERT_NE(loaded.fitter, nullptr) << loaded.failure.why();
   const cv::Mat gray(240, 320, CV_8UC1, cv::Scalar(90));
   const std::optional<FaceLandmarks> points = loaded.fitter->fit(gray, ofRectangle(100, 40, 81, 91));
   ASSERT_TRUE(points);

@@ -21,8 +21,8 @@ namespace {
 
 constexpr float kMaxBoxPixels = 1e6f;
 
-std::string failure(const std::string& path, const std::string& reason) {
-  return "landmark model '" + path + "': " + reason;
+ofFailure failure(const std::string& path, const std::string& reason) {
+  return ofFailure("landmark model '" + path + "': " + reason);
 }
 
 // Why the file at `path` cannot be read as a model, or "" with its size.
@@ -64,7 +64,7 @@ LandmarkFitter::Loaded LandmarkFitter::load(const std::string& modelPath) {
       return {nullptr, failure(modelPath, "has " + std::to_string(parts) + " points, not " +
                                               std::to_string(kLandmarkCount))};
     }
-    return {std::unique_ptr<LandmarkFitter>(new LandmarkFitter(std::move(model))), ""};
+    return {std::unique_ptr<LandmarkFitter>(new LandmarkFitter(std::move(model))), ofFailure()};
   } catch (const std::exception& e) {
     // dlib::serialization_error, a read error, or no memory for the model.
     return {nullptr, failure(modelPath, std::string("cannot be loaded: ") + e.what())};

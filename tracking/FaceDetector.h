@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "ofFailure.h"
 #include "ofImage.h"
 #include "ofRectangle.h"
 
@@ -18,6 +18,15 @@ struct SearchArea {
   int32_t maxSide = 0;
 };
 
+// What one detection found: the faces, as rectangles in the frame's pixels,
+// origin top-left, in the detector's order (area by area, a face that two
+// areas hold listed once); and, when the search could not run as it should,
+// why (the faces are then those it found before it failed, often none).
+struct Detection {
+  std::vector<ofRectangle> faces;
+  ofFailure failure;
+};
+
 // What the tracker asks of detection: the faces in parts of a camera frame.
 // The program uses a cascade (HaarFaceDetector); a test hands in one of its
 // own, as it hands in a frame source in place of the camera.
@@ -25,13 +34,8 @@ class FaceDetector {
  public:
   virtual ~FaceDetector() = default;
 
-  // The faces in `areas` of `frame` (the camera picture, RGB), as rectangles
-  // in the frame's pixels, origin top-left, in the detector's order: area by
-  // area, a face that two areas hold listed once. The list stays valid until
-  // the next call.
-  virtual const std::vector<ofRectangle>& detect(const ofImage& frame, const std::vector<SearchArea>& areas) = 0;
-
-  // Why the last detect() found nothing it could have found, in one line
-  // without a line feed; empty when it ran as it should.
-  virtual const std::string& lastError() const = 0;
+  // The faces in `areas` of `frame`, the camera picture in 8-bit gray (the
+  // one gray picture made of each camera frame). The result stays valid
+  // until the next call.
+  virtual const Detection& detect(const ofImage& frame, const std::vector<SearchArea>& areas) = 0;
 };

@@ -1,0 +1,53 @@
+#include "OscPacket.h"
+
+#include <osc/OscOutboundPacketStream.h>
+
+namespace {
+
+// OSC time tag 1 means "immediately".
+constexpr osc::uint64 kImmediately = 1;
+
+void appendMessage(osc::OutboundPacketStream& packet, const ofxOscMessage& message) {
+  packet << osc::BeginMessage(message.address().c_str());
+  for (int32_t i = 0; i < message.getArgCount(); ++i) {
+    switch (message.getArgType(i)) {
+      case OFXOSC_TYPE_INT32:
+        packet << static_cast<osc::int32>(message.getArgAsInt32(i));
+        break;
+      case OFXOSC_TYPE_FLOAT:
+        packet << message.getArgAsFloat(i);
+        break;
+      case OFXOSC_TYPE_STRING:
+        packet << message.getArgAsString(i).c_str();
+        break;
+      default:
+        break;
+    }
+  }
+  packet << osc::EndMessage;
+}
+
+// A bundle lists its nested bundles first, then its messages, whatever order
+// they were added to the group in.
+void appendGroup(osc::OutboundPacketStream& packet, const ofxOscGroup& group) {
+  packet << osc::BeginBundle(kImmediately);
+  for (int32_t i = 0; i < group.getGroupCount(); ++i) appendGroup(packet, group.getGroupAt(i));
+  for (int32_t i = 0; i < group.getMessageCount(); ++i) appendMessage(packet, group.getMessageAt(i));
+  packet << osc::EndBundle;
+}
+
+}  // namespace
+
+std::size_t writeMessagePacket(const ofxOscMessage& message, char* buffer, std::size_t capacity) {
+  osc::OutboundPacketStream packet(buffer, capacity);
+  packet << osc::BeginBundle(kImmediately);
+  appendMessage(packet, message);
+  packet << osc::EndBundle;
+  return packet.Size();
+}
+
+std::size_t writeBundlePacket(const ofxOscGroup& group, char* buffer, std::size_t capacity) {
+  osc::OutboundPacketStream packet(buffer, capacity);
+  appendGroup(packet, group);
+  return packet.Size();
+}
