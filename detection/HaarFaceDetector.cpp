@@ -49,7 +49,7 @@ const Detection& HaarFaceDetector::detect(const ofImage& frame, const std::vecto
   areas_.clear();
   for (const SearchArea& area : areas) areas_.push_back(toFinderArea(area));
   finder_.findHaarObjects(frame, areas_);
-  if (!finder_.lastError().empty()) found_.failure = ofFailure(finder_.lastError());
+  found_.failure = finder_.lastFailure();
   const std::vector<int>& from = finder_.getFoundAreaIndices();
   for (size_t i = 0; i < finder_.foundRegions.size(); ++i) {
     const ofRectangle& face = finder_.foundRegions[i].boundingBox;

@@ -50,9 +50,9 @@ LandmarkFitter::Loaded LandmarkFitter::load(const std::string& modelPath) {
     std::ifstream in(modelPath, std::ios::binary);
     if (!in) return {nullptr, failure(modelPath, std::string("cannot be opened: ") + std::strerror(errno))};
     // Checked first: dlib allocates whatever sizes a damaged file names.
-    if (const std::string problem = checkShapeModel(in, size); !problem.empty()) {
-      const bool truncated = problem.rfind("the file ends", 0) == 0;
-      return {nullptr, failure(modelPath, "is not a dlib shape predictor: " + problem +
+    if (const ofFailure problem = checkShapeModel(in, size)) {
+      const bool truncated = problem.why().rfind("the file ends", 0) == 0;
+      return {nullptr, failure(modelPath, "is not a dlib shape predictor: " + problem.why() +
                                               (truncated ? " (truncated?)" : ""))};
     }
     in.clear();

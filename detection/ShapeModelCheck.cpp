@@ -228,17 +228,17 @@ void checkModel(Reader& in) {
 
 }  // namespace
 
-std::string checkShapeModel(std::istream& in, std::uint64_t size) {
+ofFailure checkShapeModel(std::istream& in, std::uint64_t size) {
   std::streambuf* buffer = in.rdbuf();
-  if (buffer == nullptr) return "there is nothing to read";
+  if (buffer == nullptr) return ofFailure("there is nothing to read");
   Reader reader(*buffer, size);
   try {
     checkModel(reader);
   } catch (const Rejected& rejected) {
-    return rejected.reason;
+    return ofFailure(rejected.reason);
   } catch (const std::exception& e) {
     // A stream buffer may throw on a read error (libstdc++'s file buffer does).
-    return "cannot be read at byte " + std::to_string(reader.offset()) + ": " + e.what();
+    return ofFailure("cannot be read at byte " + std::to_string(reader.offset()) + ": " + e.what());
   }
-  return "";
+  return ofFailure();
 }

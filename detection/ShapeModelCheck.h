@@ -4,6 +4,8 @@
 #include <istream>
 #include <string>
 
+#include "ofFailure.h"
+
 // Whether the next `size` bytes of `in` hold a dlib shape predictor (as
 // dlib's serialize writes one: dlib/image_processing/shape_predictor.h) that
 // dlib can deserialize and then run without harm. dlib trusts the file: a
@@ -26,7 +28,7 @@
 // Bytes after the predictor are ignored, as dlib ignores them.
 //
 // The stream is read once, from where it stands, with no allocation that
-// depends on the counts it holds. Returns "" for a model that passes, else
+// depends on the counts it holds. No failure for a model that passes, else
 // what is wrong and at which byte offset ("ends at byte 4096 inside a tree"
 // for a truncated file).
-std::string checkShapeModel(std::istream& in, std::uint64_t size);
+ofFailure checkShapeModel(std::istream& in, std::uint64_t size);

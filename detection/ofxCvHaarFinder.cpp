@@ -72,7 +72,7 @@ ofxCvHaarFinder& ofxCvHaarFinder::operator=(const ofxCvHaarFinder& other) {
   classifier_.reset();
   classifierFileName_.clear();
   classifierPath_.clear();
-  lastError_.clear();
+  lastFailure_ = ofFailure();
   copySettingsAndLoad(other);
   return *this;
 }
@@ -129,14 +129,14 @@ void ofxCvHaarFinder::toWorkImage(const ofImage& input) {
 }
 
 int ofxCvHaarFinder::findHaarObjects(const ofImage& input, int minWidth, int minHeight) {
-  lastError_.clear();
+  lastFailure_ = ofFailure();
   if (!acceptsType(input)) return 0;
   // Nothing would run: spare the conversion.
   if (!classifier_) return 0;
   foundRegions.clear();
   foundAreaIndices_.clear();
   if (!input.isAllocated()) {
-    lastError_ = std::string(kDetectionErrorPrefix) + "the image has no pixels";
+    lastFailure_ = ofFailure(std::string(kDetectionErrorPrefix) + "the image has no pixels");
     return 0;
   }
   try {
@@ -150,7 +150,7 @@ int ofxCvHaarFinder::findHaarObjects(const ofImage& input, int minWidth, int min
     return static_cast<int>(foundRegions.size());
   } catch (const cv::Exception& e) {
     foundRegions.clear();
-    lastError_ = kDetectionErrorPrefix + describe(e);
+    lastFailure_ = ofFailure(kDetectionErrorPrefix + describe(e));
     return 0;
   }
 }
@@ -162,13 +162,13 @@ int ofxCvHaarFinder::findHaarObjects(const ofImage& input, const ofxCvSearchArea
 }
 
 int ofxCvHaarFinder::findHaarObjects(const ofImage& input, const std::vector<ofxCvSearchArea>& areas) {
-  lastError_.clear();
+  lastFailure_ = ofFailure();
   if (!acceptsType(input)) return 0;
   if (!classifier_) return 0;
   foundRegions.clear();
   foundAreaIndices_.clear();
   if (!input.isAllocated()) {
-    lastError_ = std::string(kDetectionErrorPrefix) + "the image has no pixels";
+    lastFailure_ = ofFailure(std::string(kDetectionErrorPrefix) + "the image has no pixels");
     return 0;
   }
   try {
@@ -198,7 +198,7 @@ int ofxCvHaarFinder::findHaarObjects(const ofImage& input, const std::vector<ofx
   } catch (const cv::Exception& e) {
     foundRegions.clear();
     foundAreaIndices_.clear();
-    lastError_ = kDetectionErrorPrefix + describe(e);
+    lastFailure_ = ofFailure(kDetectionErrorPrefix + describe(e));
     return 0;
   }
 }
@@ -217,12 +217,12 @@ int ofxCvHaarFinder::findHaarObjects(const ofxCvGrayscaleImage& input, const ofR
 
 int ofxCvHaarFinder::findHaarObjects(const ofxCvGrayscaleImage& input, int x, int y, int width,
                                      int height, int minWidth, int minHeight) {
-  lastError_.clear();
+  lastFailure_ = ofFailure();
   if (!classifier_) return 0;
   foundRegions.clear();
   foundAreaIndices_.clear();
   if (!input.isAllocated()) {
-    lastError_ = std::string(kDetectionErrorPrefix) + "the image has no pixels";
+    lastFailure_ = ofFailure(std::string(kDetectionErrorPrefix) + "the image has no pixels");
     return 0;
   }
   try {
@@ -244,7 +244,7 @@ int ofxCvHaarFinder::findHaarObjects(const ofxCvGrayscaleImage& input, int x, in
     return static_cast<int>(foundRegions.size());
   } catch (const cv::Exception& e) {
     foundRegions.clear();
-    lastError_ = kDetectionErrorPrefix + describe(e);
+    lastFailure_ = ofFailure(kDetectionErrorPrefix + describe(e));
     return 0;
   }
 }

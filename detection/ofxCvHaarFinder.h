@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ofFailure.h"
 #include "ofImage.h"
 #include "ofRectangle.h"
 #include "ofxCvGrayscaleImage.h"
@@ -49,7 +50,7 @@ struct ofxCvSearchArea {
 // detections return 0 and change nothing), and an image with alpha (the
 // kit's log at error level). Anything else that stops a detection (an input
 // without pixels, an error of OpenCV's) is answered, not printed: the
-// detection returns 0 with lastError() saying why.
+// detection returns 0 with lastFailure() saying why.
 class ofxCvHaarFinder {
  public:
   // The result of the last detection that ran; read it before the next one.
@@ -86,7 +87,7 @@ class ofxCvHaarFinder {
   const std::string& getClassifierPath() const { return classifierPath_; }
 
   // How much the search window grows per pass (> 1; not checked here: OpenCV
-  // rejects other values at detection time, which lastError() then tells).
+  // rejects other values at detection time, which lastFailure() then tells).
   void setScaleFactor(float scaleFactor) { scaleFactor_ = scaleFactor; }
   float getScaleFactor() const { return scaleFactor_; }
   // How many overlapping candidates must agree on a hit.
@@ -110,7 +111,7 @@ class ofxCvHaarFinder {
   // bounding boxes are in whole-image pixels; their centres and outline
   // points stay relative to the region's corner. With no classifier this
   // returns 0 and changes nothing. An image without pixels, or an error of
-  // OpenCV's, returns 0 with foundRegions emptied and lastError()
+  // OpenCV's, returns 0 with foundRegions emptied and lastFailure()
   // "ofxCvHaarFinder::findHaarObjects: <what went wrong>".
   int findHaarObjects(const ofxCvGrayscaleImage& input, int x, int y, int width, int height,
                       int minWidth = 0, int minHeight = 0);
@@ -148,9 +149,9 @@ class ofxCvHaarFinder {
   // The last input as the detector saw it: its searched region equalised.
   const ofxCvGrayscaleImage& getWorkImage() const { return workImage_; }
 
-  // Why the last detection found nothing it could have found: one line
-  // without a line feed, or empty when it ran as it should.
-  const std::string& lastError() const { return lastError_; }
+  // Why the last detection found nothing it could have found; no failure
+  // when it ran as it should.
+  const ofFailure& lastFailure() const { return lastFailure_; }
 
  private:
   void copySettingsAndLoad(const ofxCvHaarFinder& other);
@@ -173,7 +174,7 @@ class ofxCvHaarFinder {
   std::unique_ptr<cv::CascadeClassifier> classifier_;  // empty: none loaded
   std::string classifierFileName_;
   std::string classifierPath_;
-  std::string lastError_;
+  ofFailure lastFailure_;
   ofxCvGrayscaleImage workImage_;  // kept between detections, reallocated on a size change
   std::vector<int> foundAreaIndices_;
   float scaleFactor_ = 1.08f;

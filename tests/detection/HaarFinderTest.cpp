@@ -271,7 +271,7 @@ TEST(HaarFinder, AnAreaFindsWhatTheWholeImageSearchFindsThereToThePixel) {
       area.maxWidth = area.maxHeight = near.maxSize.width;
       ofxCvHaarFinder finder = loadedFinder();
       finder.findHaarObjects(input, area);
-      EXPECT_EQ(finder.lastError(), "");
+      EXPECT_EQ(finder.lastFailure().why(), "");
       std::vector<cv::Rect> found;
       for (const ofxCvRegion& r : finder.foundRegions) {
         found.emplace_back(r.boundingBox.x, r.boundingBox.y, r.boundingBox.width, r.boundingBox.height);
@@ -336,7 +336,7 @@ TEST(HaarFinder, SeveralAreasAtOnceFindWhatEachFindsAlone) {
   for (const ofImage* input : {&colour, static_cast<const ofImage*>(&gray)}) {
     ofxCvHaarFinder finder = loadedFinder();
     const int found = finder.findHaarObjects(*input, areas);
-    EXPECT_EQ(finder.lastError(), "");
+    EXPECT_EQ(finder.lastFailure().why(), "");
     ASSERT_EQ(static_cast<size_t>(found), finder.foundRegions.size());
     ASSERT_EQ(finder.getFoundAreaIndices().size(), finder.foundRegions.size());
     std::vector<std::vector<ofxCvRegion>> byArea(areas.size());
@@ -601,7 +601,7 @@ TEST(HaarFinder, WithoutClassifierNothingRunsOrChanges) {
     EXPECT_EQ(0, finder.findHaarObjects(ofImage()));
   });
   EXPECT_EQ("", printed);
-  EXPECT_EQ("", finder.lastError()) << "nothing ran, so nothing went wrong";
+  EXPECT_EQ("", finder.lastFailure().why()) << "nothing ran, so nothing went wrong";
   expectSameRegions({someRegion()}, finder.foundRegions);
   EXPECT_EQ(0, finder.getWorkWidth());
 }
@@ -623,7 +623,7 @@ TEST(HaarFinder, ImageWithAlphaIsRefused) {
 
   EXPECT_EQ(std::string("OF_ERROR: ") + kAlphaLine + "\n",
             stdoutOf([&] { EXPECT_EQ(0, finder.findHaarObjects(withAlpha)); }));
-  EXPECT_EQ("", finder.lastError()) << "told once, by the finder itself";
+  EXPECT_EQ("", finder.lastFailure().why()) << "told once, by the finder itself";
   expectSameRegions(regions, finder.foundRegions);
   EXPECT_TRUE(samePixels(work, pixelsOf(finder.getWorkImage())));
 }
@@ -655,13 +655,13 @@ TEST(HaarFinder, DetectionErrorsAreReportedNotThrown) {
     ofxCvHaarFinder finder = loadedFinder();
     ASSERT_EQ(1, finder.findHaarObjects(astronaut));
     EXPECT_EQ("", stdoutOf([&] { EXPECT_EQ(0, c.detect(finder)); }));
-    const std::string why = finder.lastError();
+    const std::string why = finder.lastFailure().why();
     EXPECT_EQ(0u, why.find(c.lineStart)) << why;
     EXPECT_EQ(std::string::npos, why.find('\n')) << "one line: " << why;
     EXPECT_TRUE(finder.foundRegions.empty());
     finder.setScaleFactor(1.08f);
     EXPECT_EQ(1, finder.findHaarObjects(astronaut));
-    EXPECT_EQ("", finder.lastError()) << "a detection that runs clears it";
+    EXPECT_EQ("", finder.lastFailure().why()) << "a detection that runs clears it";
   }
 }
 

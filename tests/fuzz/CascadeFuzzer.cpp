@@ -7,7 +7,7 @@
 //   - true and a classifier, with which a detection on a small face picture
 //     then runs: its result is the number of records, every record inside
 //     the image, or, if OpenCV rejects the cascade while detecting, 0 with
-//     one error line in lastError() and no records.
+//     one error line in lastFailure().why() and no records.
 //
 // The seeds (tests/fuzz/corpus/fuzz_cascade) are the real frontal-face
 // cascade cut down to its first stage or two, which loads over a hundred
@@ -106,7 +106,7 @@ void checkDetection() {
   require(found >= 0 && static_cast<size_t>(found) == finder.foundRegions.size(),
           "result is not the number of records");
   require(printed.empty(), "a detection printed something");
-  const std::string& why = finder.lastError();
+  const std::string& why = finder.lastFailure().why();
   if (!why.empty()) {
     // OpenCV may refuse a cascade that loaded only when it is used.
     require(why.rfind(kDetectionErrorPrefix, 0) == 0 && why.find('\n') == std::string::npos,

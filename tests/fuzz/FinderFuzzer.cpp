@@ -15,7 +15,7 @@
 //   - RGBA: 0, the one "OF_ERROR: ... doesn't support OF_IMAGE_RGBA" line
 //     logged and no error left to tell, foundRegions and the work image as
 //     they were;
-//   - an image without pixels: 0, lastError() saying so, foundRegions empty;
+//   - an image without pixels: 0, lastFailure().why() saying so, foundRegions empty;
 //   - otherwise no error; the result is foundRegions.size(); the work
 //     image is the input in grey with the clamped region equalised; every
 //     record lies inside that region and is consistent in itself.
@@ -242,15 +242,15 @@ void detectInArea(ofxCvHaarFinder& finder, FuzzedDataProvider& input, const cv::
   ++counts.perForm[6];
   if (!printed.empty()) fail("an area detection printed something");
   if (!finder.isClassifierLoaded()) {
-    require(found == 0 && finder.lastError().empty(), "an area detection without a classifier found something");
+    require(found == 0 && finder.lastFailure().why().empty(), "an area detection without a classifier found something");
     return;
   }
   if (rgb.empty()) {
-    require(found == 0 && finder.foundRegions.empty() && finder.lastError() == kNoPixelsLine,
+    require(found == 0 && finder.foundRegions.empty() && finder.lastFailure().why() == kNoPixelsLine,
             "an area detection without pixels found something or did not say so");
     return;
   }
-  require(finder.lastError().empty(), "an area detection failed");
+  require(finder.lastFailure().why().empty(), "an area detection failed");
   require(static_cast<size_t>(found) == finder.foundRegions.size(), "result is not the number of records");
   for (const ofxCvRegion& record : finder.foundRegions) {
     const ofRectangle& box = record.boundingBox;
@@ -369,7 +369,7 @@ void detectOnce(FuzzedDataProvider& input) {
     std::fprintf(stderr, "printed: %s", printed.c_str());
     fail("a detection printed something");
   }
-  const std::string& why = finder.lastError();
+  const std::string& why = finder.lastFailure().why();
 
   if (alpha) {
     ++counts.alpha;

@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ++counts.inputs;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   std::istringstream in(bytes);
-  const std::string problem = checkShapeModel(in, size);
+  const std::string problem = checkShapeModel(in, size).why();
   long parts = 0;
   if (problem.empty()) {
     ++counts.accepted;
