@@ -21,14 +21,26 @@ constexpr int escapeKey = 27;
 
 void sleepMillis(int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Whether an X display can be opened at all: GLUT would otherwise print a
-// bare "failed to open display" of its own and exit.
-bool displayAvailable() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
-  XCloseDisplay(display);
-  return true;
-}
+// A connection to the X display, held while GLUT makes its own. It tells
+// whether a display can be opened at all (GLUT would otherwise print a bare
+// "failed to open display" of its own and exit), and it must outlive that
+// check: an X server whose only client it was resets when it closes (a
+// plain Xvfb, as xvfb-run starts it, does), and GLUT, connecting during the
+// reset, would fail.
+class DisplayHold {
+ public:
+  DisplayHold() : display_(XOpenDisplay(nullptr)) {}
+  ~DisplayHold() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  DisplayHold(const DisplayHold&) = delete;
+  DisplayHold& operator=(const DisplayHold&) = delete;
+
+  bool isOpen() const { return display_ != nullptr; }
+
+ private:
+  Display* const display_;
+};
 
 }  // namespace
 
@@ -39,7 +51,9 @@ ofAppGlutWindow::ofAppGlutWindow(ofFrameLimiter::Clock clock, ofFrameLimiter::Sl
     : limiter_(std::move(clock), std::move(sleeper)) {}
 
 bool ofAppGlutWindow::setupOpenGL(int w, int h, int screenMode) {
-  if (!displayAvailable()) return false;
+  // Held until GLUT's window exists, below.
+  const DisplayHold hold;
+  if (!hold.isOpen()) return false;
   window = this;
   // The program's own command line is not GLUT's business.
   int argc = 1;

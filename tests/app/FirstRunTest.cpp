@@ -4,6 +4,7 @@
 // The report is received on 127.0.0.1:12345 of a network of the test's own.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,10 +12,12 @@
 
 #include "OscReport.h"
 #include "Paths.h"
+#include "Process.h"
 #include "RestingReport.h"
 #include "Scenes.h"
 #include "UdpReceiver.h"
 #include "XProgram.h"
+#include "Xvfb.h"
 
 using namespace std::chrono_literals;
 using testsupport::Bytes;
@@ -45,6 +48,27 @@ TEST(FirstRun, TheReplayStartedFromAnyFolderTracksWithTheCascadeBesideIt) {
     EXPECT_EQ(replay.process().waitForExit(10s), 0) << folder;
     EXPECT_TRUE(rests) << folder << ": the marker never came to rest on the face";
     EXPECT_EQ(replay.process().standardOutput(), "") << folder;
+  }
+}
+
+// A plain Xvfb, as `xvfb-run -a` starts it, resets when its last client
+// leaves: a program that looked for the display and let go of it before its
+// window connected would meet a server in the middle of its reset.
+TEST(FirstRun, TheWindowOpensEveryTimeOnAServerThatResetsWhenItsLastClientLeaves) {
+  for (int start = 0; start < 20; ++start) {
+    SCOPED_TRACE(testing::Message() << "start " << start);
+    const testsupport::Xvfb server(1280, 1024, testsupport::Xvfb::OnLastClient::reset);
+    UdpReceiver listener;
+    testsupport::Process replay(
+        {testsupport::programPath("facetracker-replay"), "--send", "127.0.0.1:" + std::to_string(listener.port()),
+         fixture},
+        testsupport::Process::Options({"DISPLAY=" + server.display()}));
+    // Its window drawn: reports arrive.
+    const auto got = listener.receiveUntil([](const std::vector<Bytes>& all) { return all.size() >= 3; }, 60s);
+    EXPECT_GE(got.size(), 3u) << replay.standardError();
+    replay.signal(SIGTERM);
+    EXPECT_EQ(replay.waitForExit(30s), 0);
+    EXPECT_EQ(replay.standardError(), "");
   }
 }
 

@@ -13,7 +13,7 @@
 
 namespace testsupport {
 
-Xvfb::Xvfb(int width, int height) {
+Xvfb::Xvfb(int width, int height, OnLastClient onLastClient) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -31,8 +31,9 @@ Xvfb::Xvfb(int width, int height) {
       dup2(devnull, 1);
       dup2(devnull, 2);
     }
-    execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(),
-           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    const char* noReset = onLastClient == OnLastClient::carryOn ? "-noreset" : nullptr;
+    execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+           noReset, static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
