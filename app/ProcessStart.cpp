@@ -19,7 +19,7 @@ void openClosedStandardDescriptors() {
 }
 
 void answerStopSignals() {
-  ofWatchStopSignals();
+  ofEndAtOnceOnStopSignals();
   sigset_t stops;
   sigemptyset(&stops);
   sigaddset(&stops, SIGINT);

@@ -12,7 +12,6 @@
 #include "ofAppGlutWindow.h"
 #include "ofAppNoWindow.h"
 #include "ofAppRunner.h"
-#include "ofStopSignals.h"
 #include "testApp.h"
 
 namespace {
@@ -53,12 +52,9 @@ std::string commandLine() {
 
 // The window lives in this frame, which the program never leaves: exit()
 // ends it from inside the loop.
+// Until the loop watches for stop signals, a stop ends the program at once
+// (ProcessStart.h).
 [[noreturn]] void run(ofAppBaseWindow& window, testApp* app) {
-  // Stopped while it was starting: nothing to open a window for.
-  if (ofStopRequested()) {
-    delete app;
-    std::exit(0);
-  }
   if (!ofSetupOpenGL(&window, 640, 480, OF_WINDOW)) {
     delete app;
     endForWantOfADisplay();

@@ -1,5 +1,7 @@
 #include "ofStopSignals.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 
@@ -26,7 +28,15 @@ void onStopSignal(int) {
   errno = savedErrno;
 }
 
+// Nothing to close yet: no flush, no handlers of the program's, just gone.
+void onStopSignalWhileStarting(int) { _exit(0); }
+
 }  // namespace
+
+void ofEndAtOnceOnStopSignals() {
+  install(SIGINT, onStopSignalWhileStarting, 0);
+  install(SIGTERM, onStopSignalWhileStarting, 0);
+}
 
 void ofWatchStopSignals() {
   // Restarted calls keep the loop's sleeps and the camera's reads whole.
