@@ -27,9 +27,24 @@ void answerStopSignals() {
   sigprocmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
+// A reader that went away (a closed pipe, `| head`) makes writes to
+// standard output fail, which every writer here ignores or tells; it must
+// not end the program.
+void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+void prepareEarly(int, char**, char**) { prepareProcess(); }
+
 }  // namespace
+
+// The dynamic loader runs this before any library's initializers (those of
+// OpenCV and GLUT take their time): from here on a stop is answered. The
+// loader's own relocations come first; nothing of the program's can run
+// before them.
+__attribute__((section(".preinit_array"), used)) static void (*const kPrepareEarly)(int, char**, char**) =
+    prepareEarly;
 
 void prepareProcess() {
   openClosedStandardDescriptors();
   answerStopSignals();
+  ignoreBrokenPipes();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// What both programs do first of all, before they read their command line,
-// open a file or a socket, or start a thread:
+// What both programs do first of all, before the libraries they link run
+// their initializers (and again first thing in main, which changes nothing):
 //   - standard input, output and error that were closed when the program was
 //     started (cron and some service managers do that) are opened on
 //     /dev/null, so that no file or socket the program opens later takes
@@ -12,5 +12,8 @@
 //     unblocked, so that a stop that came before (held back by a blocked
 //     mask the program was started with) is answered too. A service manager
 //     that stops a service which has only just started then sees it end
-//     cleanly.
+//     cleanly;
+//   - SIGPIPE is ignored: standard output that is a pipe whose reader has
+//     gone (`| head`, a service manager's journal gone) makes writes fail,
+//     not the program end.
 void prepareProcess();

@@ -10,7 +10,7 @@
 #include "Console.h"
 #include "LandmarkModel.h"
 #include "ProcessStart.h"
-#include "ofVideoFileSource.h"
+#include "ofVideoFile.h"
 #include "runTracker.h"
 #include "testApp.h"
 
@@ -19,8 +19,10 @@ int main(int argc, char** argv) {
   const Invocation call = parseCommandLine(Program::replay, {argv + 1, argv + argc});
   if (call.action != Invocation::Action::run) return finishWithoutRunning(Program::replay, call);
 
-  auto source = std::make_unique<ofVideoFileSource>(call.file);
-  if (const ofFailure failure = source->open(320, 240)) return failAtStart(Program::replay, failure.why(), 1);
+  // The decoders load here, a second or more, while a stop still ends the
+  // program at once.
+  ofVideoFile recording = ofOpenVideoFile(call.file, 320, 240);
+  if (recording.failure) return failAtStart(Program::replay, recording.failure.why(), 1);
 
   std::unique_ptr<FaceDetector> detector;
   if (!call.options.cascade.empty()) {
@@ -34,5 +36,5 @@ int main(int argc, char** argv) {
     if (model.failure) return failAtStart(Program::replay, model.failure.why(), 2);
     fitter = std::move(model.fitter);
   }
-  runTracker(new testApp(call.options, std::move(source), std::move(detector), std::move(fitter)));
+  runTracker(new testApp(call.options, std::move(recording.source), std::move(detector), std::move(fitter)));
 }

@@ -51,8 +51,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${_packaged} DESTINATION ${_doc}/fac
 # The picture the README shows, at the path the README gives.
 install(FILES ${CMAKE_SOURCE_DIR}/docs/tracking.png DESTINATION ${_doc}/facetracker/docs COMPONENT camera)
 
-# facetracker-replay: the tracker on recordings.
+# facetracker-replay: the tracker on recordings, and the module that decodes
+# them (the folder the replay looks in, ../lib/.../facetracker/ from its own).
 install(TARGETS facetracker-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT replay)
+install(TARGETS kit_videofile LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/facetracker COMPONENT replay)
 install(FILES ${CMAKE_BINARY_DIR}/man/facetracker-replay.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT replay)
 install(FILES ${_packaged} DESTINATION ${_doc}/facetracker-replay COMPONENT replay)

@@ -10,15 +10,15 @@ const std::string dataFolder = "data/";
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-std::string executableFolder() {
+}  // namespace
+
+std::string ofExecutableFolder() {
   char path[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) return "";
   const std::string text(path, static_cast<size_t>(n));
   return text.substr(0, text.rfind('/'));
 }
-
-}  // namespace
 
 std::string ofToDataPath(const std::string& path, const std::vector<std::string>& fallbackFolders) {
   const bool absolute = !path.empty() && path[0] == '/';
@@ -42,7 +42,7 @@ std::string ofToDataPath(const std::string& path) { return ofToDataPath(path, of
 
 std::vector<std::string> ofDataFolderFallbacks() {
   std::vector<std::string> folders;
-  const std::string beside = executableFolder();
+  const std::string beside = ofExecutableFolder();
   if (beside.empty()) return folders;
   folders.push_back(beside + "/data/");
 #ifdef OF_DATA_DIR_FROM_EXECUTABLE

@@ -29,3 +29,7 @@ std::string ofToDataPath(const std::string& path);
 // (OF_DATA_DIR_FROM_EXECUTABLE, such as "../share/NAME/data/"), so that an
 // installation works under whatever prefix it was put.
 std::vector<std::string> ofDataFolderFallbacks();
+
+// The folder of the running executable, without a trailing "/", links
+// resolved; empty if the system does not say.
+std::string ofExecutableFolder();

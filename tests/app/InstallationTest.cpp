@@ -215,6 +215,78 @@ TEST(EndingOnASignal, AStopAsSoonAsTheProcessExistsEndsItWithStatusZero) {
   }
 }
 
+// A stop that comes while the programs load what they need at start (the
+// replay's decoders, the landmark model: a second or more) ends them at
+// once with status 0, without waiting for the load: sent as soon as the
+// program answers stop signals, the exit comes well before the load would
+// have ended (half of the same start's time to its first datagram, measured
+// here unstopped).
+TEST(EndingOnASignal, AStopWhileTheProgramsLoadEndsThemAtOnce) {
+  const std::string recording = testsupport::fixturePath("astronaut.png");
+  const struct {
+    const char* name;
+    std::vector<std::string> argv;
+  } cases[] = {
+      {"the replay's decoders", {testsupport::programPath("facetracker-replay"), recording}},
+      {"the landmark model", {testsupport::programPath("facetracker-replay"), recording, "--gestures"}},
+      {"the camera program's landmark model", {testsupport::programPath("facetracker"), "--gestures"}},
+  };
+  using Clock = std::chrono::steady_clock;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv = {"env", "-u", "DISPLAY"};
+    argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+    argv.push_back("--no-window");
+    UdpReceiver listener;
+    argv.insert(argv.end(), {"--send", "127.0.0.1:" + std::to_string(listener.port())});
+
+    Clock::time_point started = Clock::now();
+    Clock::duration toFirstDatagram{};
+    {
+      Process unstopped(argv, {{}, buildDir});
+      ASSERT_TRUE(listener.receive(120s)) << unstopped.standardError();
+      toFirstDatagram = Clock::now() - started;
+      unstopped.signal(SIGTERM);
+      EXPECT_EQ(unstopped.waitForExit(60s), 0);
+    }
+    listener.drain(std::chrono::milliseconds(0));
+
+    Process stopped(argv, {{}, buildDir});
+    ASSERT_TRUE(testsupport::eventually([&] { return stopped.catches(SIGTERM) || !stopped.isRunning(); }, 60s));
+    const Clock::time_point signalled = Clock::now();
+    stopped.signal(SIGTERM);
+    EXPECT_EQ(stopped.waitForExit(60s), 0);
+    const Clock::duration toExit = Clock::now() - signalled;
+    EXPECT_LT(toExit, toFirstDatagram / 2) << "ended " << std::chrono::duration<double>(toExit).count()
+                                           << " s after the stop; an unstopped start sends after "
+                                           << std::chrono::duration<double>(toFirstDatagram).count() << " s";
+    EXPECT_FALSE(listener.receive(std::chrono::milliseconds(0))) << "it sent something";
+    EXPECT_EQ(stopped.standardOutput(), "");
+    EXPECT_EQ(stopped.standardError(), "");
+  }
+}
+
+// Standard output a pipe whose reader has gone (`| head`, a journal that
+// went away): the lines the program writes there fail, and it reports on.
+TEST(WithoutAWindow, ABrokenPipeAsStandardOutputDoesNotEndTheReport) {
+  UdpReceiver listener;
+  // A sequence with a frame missing: its warning comes with the first frames.
+  testsupport::ImageSequence recording("broken-pipe");
+  recording.add(testsupport::fixture("astronaut.png"), 5);
+  std::filesystem::remove(recording.folder() / "frame_0002.png");
+  Process::Options options{{}, buildDir};
+  options.standardOutputToClosedPipe = true;
+  Process tracker({"env", "-u", "DISPLAY", testsupport::programPath("facetracker-replay"), recording.pattern(),
+                   "--no-window", "--send", "127.0.0.1:" + std::to_string(listener.port())},
+                  options);
+  const auto got = listener.receiveUntil([](const std::vector<Bytes>& all) { return all.size() >= 90; }, 60s);
+  EXPECT_GE(got.size(), 90u) << "status " << tracker.waitForExit(std::chrono::milliseconds(0)).value_or(-1);
+  EXPECT_TRUE(tracker.isRunning());
+  tracker.signal(SIGTERM);
+  EXPECT_EQ(tracker.waitForExit(20s), 0);
+  EXPECT_EQ(tracker.standardError(), "");
+}
+
 // Started with standard output or error closed (cron, some service
 // managers), the program must not let its socket take descriptor 1 or 2:
 // then every console line would go to the receiver. A recording with a

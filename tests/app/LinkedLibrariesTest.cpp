@@ -1,6 +1,7 @@
 // What each program loads, as ldd lists it: the camera program reaches the
 // camera through libv4l2 and loads nothing of OpenCV's video I/O, FFmpeg or
-// GStreamer; the replay keeps OpenCV's video decoding.
+// GStreamer; neither does the replay when it starts: OpenCV's video decoding
+// is in the module it loads when it opens a recording.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -48,10 +49,16 @@ TEST(LinkedLibraries, TheCameraProgramLoadsLibv4l2AndNoVideoDecodingStack) {
   for (const char* unwanted : videoStack) EXPECT_FALSE(loads(libraries, unwanted)) << unwanted;
 }
 
-TEST(LinkedLibraries, TheReplayKeepsOpenCvVideoDecoding) {
-  const auto libraries = librariesOf(testsupport::programPath("facetracker-replay"));
-  EXPECT_TRUE(loads(libraries, "libopencv_videoio."));
-  EXPECT_TRUE(loads(libraries, "libavformat."));
+TEST(LinkedLibraries, TheReplayStartsWithoutTheDecodersItsModuleBrings) {
+  const auto replay = librariesOf(testsupport::programPath("facetracker-replay"));
+  for (const char* needed : {"libopencv_objdetect.", "liboscpack.", "libglut."}) {
+    EXPECT_TRUE(loads(replay, needed)) << needed;
+  }
+  for (const char* unwanted : videoStack) EXPECT_FALSE(loads(replay, unwanted)) << unwanted;
+  const auto module = librariesOf(testsupport::programPath("facetracker-videofile.so"));
+  for (const char* needed : {"libopencv_videoio.", "libopencv_imgcodecs.", "libavformat."}) {
+    EXPECT_TRUE(loads(module, needed)) << needed;
+  }
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ $files
 expected:
 $expected"
 expected="./usr/bin/facetracker-replay
+./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/facetracker/facetracker-videofile.so
 ./usr/share/doc/facetracker-replay/changelog.gz
 ./usr/share/doc/facetracker-replay/copyright
 ./usr/share/man/man1/facetracker-replay.1.gz"

@@ -70,16 +70,24 @@ Process::Process(const std::vector<std::string>& argv, const Options& options)
     sigaddset(&held, SIGINT);
     sigaddset(&held, SIGTERM);
   }
+  int closedPipe[2] = {-1, -1};
+  if (options.standardOutputToClosedPipe) {
+    if (pipe2(closedPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    ::close(closedPipe[0]);  // no reader, ever
+  }
   pthread_sigmask(SIG_BLOCK, &held, &previous);
   pid_ = fork();
-  if (pid_ != 0) pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (pid_ != 0) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (closedPipe[1] >= 0) ::close(closedPipe[1]);
+  }
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     // No program under test outlives a test that crashed.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     const int in = ::open("/dev/null", O_RDONLY);
     const std::string& outFile = options.standardOutputFile.empty() ? outPath_ : options.standardOutputFile;
-    const int out = ::open(outFile.c_str(), O_WRONLY | O_TRUNC);
+    const int out = closedPipe[1] >= 0 ? closedPipe[1] : ::open(outFile.c_str(), O_WRONLY | O_TRUNC);
     const int err = ::open(errPath_.c_str(), O_WRONLY | O_TRUNC);
     dup2(in, 0);
     dup2(out, 1);
@@ -102,6 +110,16 @@ Process::~Process() {
   }
   unlink(outPath_.c_str());
   unlink(errPath_.c_str());
+}
+
+bool Process::catches(int sig) const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+    return (caught >> (sig - 1)) & 1u;
+  }
+  return false;
 }
 
 std::optional<int> Process::waitForExit(std::chrono::milliseconds timeout) {

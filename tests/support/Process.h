@@ -27,6 +27,9 @@ class Process {
     // Standard output goes to this file instead of being captured
     // ("/dev/full": a full disk).
     std::string standardOutputFile;
+    // Standard output is a pipe whose reader has already gone (a `| head`
+    // that ended): every write to it fails.
+    bool standardOutputToClosedPipe = false;
     // SIGINT and SIGTERM are blocked when the program starts, so that one
     // sent before it could answer it waits for it.
     bool stopSignalsHeld = false;
@@ -45,6 +48,9 @@ class Process {
   std::optional<int> waitForExit(std::chrono::milliseconds timeout);
   bool isRunning();
   void signal(int sig);
+  // Whether the program catches `sig` now (it has installed its handler),
+  // as /proc says.
+  bool catches(int sig) const;
 
   std::string standardOutput() const;
   std::string standardError() const;
