@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "FaceDetector.h"
 #include "ofFailure.h"
@@ -11,6 +13,8 @@
 // the file ("--cascade 'faces.xml': no such file").
 struct ChosenCascade {
   std::unique_ptr<FaceDetector> detector;
+  // The cascade's window: the smallest face side it finds.
+  int32_t smallestFace = 0;
   ofFailure failure;
 };
 ChosenCascade loadChosenCascade(const std::string& file);

@@ -115,9 +115,28 @@ std::string readDestination(const std::string& value, OscDestination& destinatio
   destination.port = static_cast<int32_t>(number);
   destination.address = resolveIpv4(destination.host);
   if (destination.address.empty()) return "host " + inQuotes(destination.host) + " does not resolve to an IPv4 address";
-  // A name mapped to 0.0.0.0 (as blocking lists do) would reach this machine.
-  if (destination.address == "0.0.0.0") return "host " + inQuotes(destination.host) + " resolves to 0.0.0.0, which is no destination";
+  // 0.0.0.0/8 is "this network": no destination at all, and a name mapped
+  // to 0.0.0.0 (as blocking lists do) would reach this machine; a connect
+  // to any other of its addresses fails only when the report is sent.
+  if (destination.address.rfind("0.", 0) == 0) {
+    return "host " + inQuotes(destination.host) + " resolves to " + destination.address + ", which is no destination";
+  }
   return "";
+}
+
+// Whether `list` holds a destination with the same address and port, which
+// would receive every datagram twice.
+const OscDestination* sameAs(const std::vector<OscDestination>& list, const OscDestination& destination) {
+  for (const OscDestination& given : list) {
+    if (given.address == destination.address && given.port == destination.port) return &given;
+  }
+  return nullptr;
+}
+
+std::string twice(const char* option, const OscDestination& first) {
+  return std::string("the same destination as ") + option + " " + inQuotes(first.text()) +
+         (first.host != first.address ? " (" + first.address + ":" + std::to_string(first.port) + ")" : "") +
+         ": it would receive everything twice";
 }
 
 std::string addDestination(Invocation& call, const std::string& value) {
@@ -127,6 +146,7 @@ std::string addDestination(Invocation& call, const std::string& value) {
   // The first --send replaces the built-in destination.
   if (!call.sendGiven) call.options.destinations.clear();
   call.sendGiven = true;
+  if (const OscDestination* first = sameAs(call.options.destinations, destination)) return twice("--send", *first);
   call.options.destinations.push_back(destination);
   return "";
 }
@@ -134,8 +154,10 @@ std::string addDestination(Invocation& call, const std::string& value) {
 std::string addTuioDestination(Invocation& call, const std::string& value) {
   OscDestination destination;
   const std::string wrong = readDestination(value, destination);
-  if (wrong.empty()) call.options.tuioDestinations.push_back(destination);
-  return wrong;
+  if (!wrong.empty()) return wrong;
+  if (const OscDestination* first = sameAs(call.options.tuioDestinations, destination)) return twice("--tuio", *first);
+  call.options.tuioDestinations.push_back(destination);
+  return "";
 }
 
 std::string setFaces(Invocation& call, const std::string& value) {
@@ -260,7 +282,7 @@ const OptionSpec kOptions[] = {
      "the smallest face searched, its side in camera pixels (1 to 240): smaller faces are not "
      "found, and a larger minimum costs less CPU",
      true, [](Invocation& call, const std::string& v) { return setWhole(call.options.search.minFace, v, 1, kLargestFace, "pixels"); },
-     [](const TrackerOptions&) { return std::string("the cascade's own, 24"); }},
+     [](const TrackerOptions&) { return "the cascade's own, " + std::to_string(TrackerOptions::kDefaultCascadeWindow); }},
     {"--max-face", "PX", "the largest face searched, its side in camera pixels (1 to 240)", true,
      [](Invocation& call, const std::string& v) { return setWhole(call.options.search.maxFace, v, 1, kLargestFace, "pixels"); },
      [](const TrackerOptions&) { return std::string("the whole picture"); }},
@@ -371,6 +393,11 @@ const char* kReplayUsage =
 
 }  // namespace
 
+std::string maxFaceBelowWindow(int32_t maxFace, int32_t window) {
+  return "--max-face " + std::to_string(maxFace) + " is below " + std::to_string(window) +
+         ", the smallest face the cascade finds: no face would ever be found";
+}
+
 const char* programName(Program program) {
   return program == Program::tracker ? "facetracker" : "facetracker-replay";
 }
@@ -421,6 +448,10 @@ Invocation parseCommandLine(Program program, const std::vector<std::string>& arg
     if (search.maxFace > 0 && search.maxFace < search.minFace) {
       return failed(program, "--max-face " + std::to_string(search.maxFace) + " is below --min-face " +
                                  std::to_string(search.minFace));
+    }
+    // Another cascade's smallest face is known once it is loaded (main).
+    if (call.options.cascade.empty() && search.maxFace > 0 && search.maxFace < TrackerOptions::kDefaultCascadeWindow) {
+      return failed(program, maxFaceBelowWindow(search.maxFace, TrackerOptions::kDefaultCascadeWindow));
     }
   }
   if (program == Program::replay && call.file.empty() && call.action == Invocation::Action::run) {

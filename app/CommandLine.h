@@ -46,6 +46,10 @@ struct Invocation {
 // loadLandmarkModel (LandmarkModel.h).
 Invocation parseCommandLine(Program program, const std::vector<std::string>& arguments);
 
+// Why --max-face cannot be below the cascade's smallest window: nothing
+// would ever be found.
+std::string maxFaceBelowWindow(int32_t maxFace, int32_t window);
+
 // The program's name as it prints it in front of its error lines.
 const char* programName(Program program);
 // The --help text: usage, every option with its default, and what is sent.

@@ -33,6 +33,8 @@ struct TrackerOptions {
   // The cascade file to detect with, as the user named it (a path from the
   // working directory); empty: the frontal-face cascade of the data folder.
   std::string cascade;
+  // The frontal-face cascade's window: the smallest face it finds.
+  static constexpr int32_t kDefaultCascadeWindow = 24;
   // Frames per second of the loop, and so of the report (1 to 60).
   int32_t fps = 30;
 

@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
   if (!call.options.cascade.empty()) {
     ChosenCascade cascade = loadChosenCascade(call.options.cascade);
     if (cascade.failure) return failAtStart(Program::replay, cascade.failure.why(), 2);
+    const int32_t maxFace = call.options.search.maxFace;
+    if (maxFace > 0 && maxFace < cascade.smallestFace) {
+      return failAtStart(Program::replay, maxFaceBelowWindow(maxFace, cascade.smallestFace), 2);
+    }
     detector = std::move(cascade.detector);
   }
   std::unique_ptr<const LandmarkFitter> fitter;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,10 @@ class LandmarkFitter {
     ofFailure failure;
   };
   static Loaded load(const std::string& modelPath);
+
+  // No real 68-point model comes near this (Debian's is 100 MB): a file
+  // larger is refused before it is read.
+  static constexpr std::uint64_t kLargestModelFile = std::uint64_t{256} << 20;
 
   ~LandmarkFitter();
   LandmarkFitter(const LandmarkFitter&) = delete;

@@ -84,7 +84,7 @@ class Reader {
   }
 
   // dlib's float: a 64-bit mantissa and a 16-bit exponent, as integers.
-  void readNumber(const char* what) {
+  double readNumber(const char* what) {
     const std::uint64_t at = offset_;
     const std::int64_t mantissa = readSigned(8, what);
     const std::int64_t exponent = readSigned(2, what);
@@ -92,6 +92,7 @@ class Reader {
       reject(std::string(what) + " at byte " + std::to_string(at) + " is not a number of at most " +
              std::to_string(static_cast<int>(kMaxMagnitude)) + " in magnitude");
     }
+    return std::ldexp(static_cast<double>(mantissa), static_cast<int>(exponent));
   }
 
   // A count of elements that each take at least `minBytes`.
@@ -151,7 +152,7 @@ constexpr std::uint64_t kNumberBytes = 2 * kIntegerBytes;
 
 bool isPowerOfTwo(std::uint64_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
-void checkModel(Reader& in) {
+void checkModel(Reader& in, std::vector<double>& initialShape) {
   if (in.readSigned(4, "the version") != 1) Reader::reject("the version is not 1");
 
   // The initial shape: how many parts every later column has.
@@ -166,7 +167,8 @@ void checkModel(Reader& in) {
                    std::to_string(2 * kMaxParts) + " coordinates");
   }
   const auto coordinates = static_cast<std::uint64_t>(rows);
-  for (std::uint64_t i = 0; i < coordinates; ++i) in.readNumber("the initial shape");
+  initialShape.clear();
+  for (std::uint64_t i = 0; i < coordinates; ++i) initialShape.push_back(in.readNumber("the initial shape"));
   const std::uint64_t parts = coordinates / 2;
 
   // The forests: one per cascade. A split's pixel indices are checked
@@ -228,12 +230,14 @@ void checkModel(Reader& in) {
 
 }  // namespace
 
-ofFailure checkShapeModel(std::istream& in, std::uint64_t size) {
+ofFailure checkShapeModel(std::istream& in, std::uint64_t size, std::vector<double>* initialShape) {
   std::streambuf* buffer = in.rdbuf();
   if (buffer == nullptr) return ofFailure("there is nothing to read");
   Reader reader(*buffer, size);
+  std::vector<double> shape;
   try {
-    checkModel(reader);
+    checkModel(reader, shape);
+    if (initialShape != nullptr) initialShape->swap(shape);
   } catch (const Rejected& rejected) {
     return ofFailure(rejected.reason);
   } catch (const std::exception& e) {

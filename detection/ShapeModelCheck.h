@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "ofFailure.h"
 
@@ -30,5 +31,7 @@
 // The stream is read once, from where it stands, with no allocation that
 // depends on the counts it holds. No failure for a model that passes, else
 // what is wrong and at which byte offset ("ends at byte 4096 inside a tree"
-// for a truncated file).
-ofFailure checkShapeModel(std::istream& in, std::uint64_t size);
+// for a truncated file). A model that passes leaves its initial shape (the
+// mean shape, x0, y0, x1, y1, ... in the unit square of a face's box) in
+// `initialShape`, if given.
+ofFailure checkShapeModel(std::istream& in, std::uint64_t size, std::vector<double>* initialShape = nullptr);

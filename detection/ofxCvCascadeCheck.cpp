@@ -1,10 +1,16 @@
 #include "ofxCvCascadeCheck.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <vector>
@@ -260,37 +266,65 @@ bool cascadeIsSafe(const cv::FileNode& cascade) {
 }
 
 // False for a file that cannot be read to its end (missing, a folder).
-bool readWholeFile(const std::string& path, std::string& text) {
-  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) return false;
+struct FileDescriptor {
+  explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  const int fd;
+};
+
+// The whole of a regular file of at most kLargestCascadeFile bytes, or why not.
+ofFailure readWholeFile(const std::string& path, std::string& text) {
+  // Not blocking: opening a FIFO would otherwise wait for a writer.
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const int fd = file.fd;
+  if (fd < 0) return ofFailure(errno == ENOENT ? "no such file" : std::strerror(errno));
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return ofFailure(std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) return ofFailure("not a regular file");
+  if (static_cast<std::uintmax_t>(status.st_size) > kLargestCascadeFile) {
+    return ofFailure(std::to_string(status.st_size) + " bytes, more than a cascade holds (at most " +
+                     std::to_string(kLargestCascadeFile >> 20) + " MB)");
+  }
   char block[65536];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, file.get())) > 0) text.append(block, n);
-  return !std::ferror(file.get());
+  ssize_t n;
+  // A file that grows while it is read is cut at the limit, and refused.
+  while ((n = ::read(fd, block, sizeof block)) > 0) {
+    text.append(block, static_cast<size_t>(n));
+    if (text.size() > kLargestCascadeFile) return ofFailure("more than a cascade holds");
+  }
+  if (n < 0) return ofFailure(std::strerror(errno));
+  return ofFailure();
 }
+
+const char* const kNotACascade =
+    "not a cascade OpenCV can use (a Haar or LBP cascade in its XML or YAML storage), or damaged";
 
 }  // namespace
 
-std::unique_ptr<cv::CascadeClassifier> ofxCvLoadCheckedCascade(const std::string& path) {
+ofxCvCheckedCascade ofxCvLoadCheckedCascade(const std::string& path) {
   std::string text;
-  if (!readWholeFile(path, text)) return nullptr;
+  if (ofFailure failure = readWholeFile(path, text)) return {nullptr, std::move(failure)};
   // YAML and JSON storages go to OpenCV's other parsers as they are.
-  if (isXml(text) && !xmlIsWellFormed(text)) return nullptr;
+  if (isXml(text) && !xmlIsWellFormed(text)) return {nullptr, ofFailure(kNotACascade)};
   try {
     cv::FileStorage storage(text, cv::FileStorage::READ | cv::FileStorage::MEMORY);
-    if (!storage.isOpened()) return nullptr;
+    if (!storage.isOpened()) return {nullptr, ofFailure(kNotACascade)};
     // The node OpenCV reads the cascade from, whatever its name.
     const cv::FileNode cascade = storage.getFirstTopLevelNode();
-    if (!cascade.isMap()) return nullptr;
+    if (!cascade.isMap()) return {nullptr, ofFailure(kNotACascade)};
     auto classifier = std::make_unique<cv::CascadeClassifier>();
     if (cascade["size"].empty()) {
-      if (!cascadeIsSafe(cascade) || !classifier->read(cascade)) return nullptr;
+      if (!cascadeIsSafe(cascade) || !classifier->read(cascade)) return {nullptr, ofFailure(kNotACascade)};
     } else {
-      if (!oldCascadeIsSafe(cascade) || !classifier->load(path)) return nullptr;
+      if (!oldCascadeIsSafe(cascade) || !classifier->load(path)) return {nullptr, ofFailure(kNotACascade)};
     }
-    if (classifier->empty()) return nullptr;
-    return classifier;
+    if (classifier->empty()) return {nullptr, ofFailure(kNotACascade)};
+    return {std::move(classifier), ofFailure()};
   } catch (const cv::Exception&) {
-    return nullptr;
+    return {nullptr, ofFailure(kNotACascade)};
   }
 }

@@ -3,6 +3,9 @@
 #include <memory>
 #include <opencv2/objdetect.hpp>
 #include <string>
+#include <cstdint>
+
+#include "ofFailure.h"
 
 // Loads a cascade file into a classifier, but only a file that OpenCV's
 // CascadeClassifier can take without harm. OpenCV trusts the file: an XML
@@ -28,6 +31,16 @@
 // that was checked. The older layout is the exception: OpenCV converts it
 // only from the file, which it then reads again.
 //
-// Null for an unsafe or unreadable file, and for a safe one that OpenCV still
-// refuses. Lets nothing of OpenCV's through.
-std::unique_ptr<cv::CascadeClassifier> ofxCvLoadCheckedCascade(const std::string& path);
+// Only a regular file is read (a FIFO would wait for a writer for good, a
+// device such as /dev/zero never end), and only up to kLargestCascadeFile
+// bytes: the largest cascade OpenCV ships holds under 3 MB.
+//
+// The classifier, or why there is none: the file is missing, not a regular
+// file, too large, unreadable, unsafe, or refused by OpenCV. Lets nothing of
+// OpenCV's through.
+struct ofxCvCheckedCascade {
+  std::unique_ptr<cv::CascadeClassifier> classifier;
+  ofFailure failure;
+};
+constexpr std::uintmax_t kLargestCascadeFile = 16u << 20;
+ofxCvCheckedCascade ofxCvLoadCheckedCascade(const std::string& path);

@@ -91,7 +91,7 @@ bool ofxCvHaarFinder::loadClassifier(const std::string& fileName) {
   classifierPath_ = ofToDataPath(fileName);
   // Never OpenCV's own load: it logs a line of its own for a missing file,
   // and a damaged file can crash it.
-  classifier_ = ofxCvLoadCheckedCascade(classifierPath_);
+  classifier_ = ofxCvLoadCheckedCascade(classifierPath_).classifier;
   if (!classifier_) {
     // Straight to standard output, not the log: shown whatever the log level.
     std::printf("Could not load Haar cascade: %s\n", classifierPath_.c_str());

@@ -242,6 +242,9 @@ const Refused kRefused[] = {
     {Program::tracker, {"--max-face", "-5"}, "facetracker: --max-face '-5': not a whole number of pixels from 1 to 240"},
     {Program::tracker, {"--min-face", "60", "--max-face", "59"}, "facetracker: --max-face 59 is below --min-face 60"},
     {Program::tracker, {"--max-face", "40", "--min-face", "41"}, "facetracker: --max-face 40 is below --min-face 41"},
+    // Below the frontal-face cascade's window nothing is ever found.
+    {Program::tracker, {"--max-face", "23"},
+     "facetracker: --max-face 23 is below 24, the smallest face the cascade finds: no face would ever be found"},
     {Program::tracker, {"--search-near", "--full-search-every", "0"},
      "facetracker: --full-search-every '0': not a whole number of frames from 1 to 1000"},
     {Program::tracker, {"--search-near", "--full-search-every", "1001"},
@@ -274,6 +277,22 @@ const Refused kRefused[] = {
      "facetracker: --send '256.1.1.1:9000': host '256.1.1.1' does not resolve to an IPv4 address"},
     {Program::tracker, {"--send", "0.0.0.0:9000"},
      "facetracker: --send '0.0.0.0:9000': host '0.0.0.0' resolves to 0.0.0.0, which is no destination"},
+    // All of 0.0.0.0/8 is "this network"; "1" is 0.0.0.1, as inet_aton reads it.
+    {Program::tracker, {"--tuio", "1:3333"},
+     "facetracker: --tuio '1:3333': host '1' resolves to 0.0.0.1, which is no destination"},
+    {Program::replay, {"a.avi", "--send", "0.255.255.255:9000"},
+     "facetracker-replay: --send '0.255.255.255:9000': host '0.255.255.255' resolves to 0.255.255.255, which is no "
+     "destination"},
+    // One destination given twice would receive every datagram twice.
+    {Program::tracker, {"--send", "127.0.0.1:9000", "--send", "127.0.0.1:9000"},
+     "facetracker: --send '127.0.0.1:9000': the same destination as --send '127.0.0.1:9000': it would receive "
+     "everything twice"},
+    {Program::tracker, {"--send", "localhost:9000", "--send", "127.0.0.1:9000"},
+     "facetracker: --send '127.0.0.1:9000': the same destination as --send 'localhost:9000' (127.0.0.1:9000): it "
+     "would receive everything twice"},
+    {Program::replay, {"a.avi", "--tuio", "127.0.0.1:3333", "--faces", "2", "--tuio", "127.0.0.1:3333"},
+     "facetracker-replay: --tuio '127.0.0.1:3333': the same destination as --tuio '127.0.0.1:3333': it would "
+     "receive everything twice"},
     // A bad destination after a good one still fails the whole line.
     {Program::tracker, {"--send", "127.0.0.1:9000", "--send", "127.0.0.1:0"},
      "facetracker: --send '127.0.0.1:0': port '0' is not a number from 1 to 65535"},

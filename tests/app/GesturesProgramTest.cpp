@@ -249,6 +249,19 @@ class BadLandmarkModel : public testing::Test {
     return path;
   }
 
+  std::string fifo(const std::string& name) const {
+    const std::string path = folder + "/" + name;
+    if (mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << path;
+    return path;
+  }
+
+  // A file of `size` bytes that takes no disk.
+  std::string sparse(const std::string& name, std::uintmax_t size) const {
+    const std::string path = file(name, "");
+    fs::resize_file(path, size);
+    return path;
+  }
+
   std::string folder;
 };
 
@@ -285,6 +298,12 @@ TEST_F(BadLandmarkModel, EndsWithOneLineNamingTheFileAndStatusTwoBeforeAnythingI
       {"facetracker-replay", file("random.dat", randomBytes(1 << 20)), "is not a dlib shape predictor: "},
       {"facetracker-replay", folder, "is a directory"},
       {"facetracker", folder + "/missing.dat", "no such file"},
+      // A FIFO would wait for a writer for good, /dev/zero never end, a
+      // sparse file take its size in memory: refused before they are read.
+      {"facetracker", fifo("model.fifo"), "is not a regular file"},
+      {"facetracker-replay", "/dev/zero", "is not a regular file"},
+      {"facetracker", sparse("huge.dat", std::uintmax_t{2} << 30),
+       "is 2147483648 bytes, more than a 68-point model holds (at most 256 MB)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program + " " + c.model);

@@ -1,6 +1,7 @@
 // The real programs' command lines: what each prints, its exit status and
 // what a receiver gets. Runs in a network of its own (private_network_main).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -97,6 +98,14 @@ TEST(Options, BadValuesEndWithOneLineAndStatusTwoBeforeAnythingIsSent) {
     std::ofstream(folder / "cut.xml", std::ios::binary) << text.substr(0, text.size() / 2);
   }
   const std::string cut = (folder / "cut.xml").string();
+  // A FIFO would wait for a writer for good, /dev/zero never end, a sparse
+  // file of 2 GB take its size in memory: refused before they are read.
+  const std::string fifo = (folder / "fifo.xml").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = (folder / "huge.xml").string();
+  std::ofstream(huge).close();
+  std::filesystem::resize_file(huge, std::uintmax_t{2} << 30);
+  const std::string lbp = "/usr/share/opencv4/lbpcascades/lbpcascade_frontalface_improved.xml";
   struct Case {
     std::vector<std::string> argv;
     std::string err;
@@ -132,6 +141,24 @@ TEST(Options, BadValuesEndWithOneLineAndStatusTwoBeforeAnythingIsSent) {
        "facetracker-replay: --cascade '" + folder.string() + "': not a regular file"},
       {{tracker, "--send", good, "--cascade", "haarcascade_frontalface_default.xml"},
        "facetracker: --cascade 'haarcascade_frontalface_default.xml': no such file"},
+      {{tracker, "--send", good, "--cascade", fifo}, "facetracker: --cascade '" + fifo + "': not a regular file"},
+      {{replay, photo, "--send", good, "--cascade", "/dev/zero"},
+       "facetracker-replay: --cascade '/dev/zero': not a regular file"},
+      {{tracker, "--send", good, "--cascade", huge},
+       "facetracker: --cascade '" + huge + "': 2147483648 bytes, more than a cascade holds (at most 16 MB)"},
+      // Nothing below a cascade's window is ever found: 24 for the default
+      // one, the window of a chosen one once it is loaded.
+      {{tracker, "--send", good, "--max-face", "20"},
+       "facetracker: --max-face 20 is below 24, the smallest face the cascade finds: no face would ever be found"},
+      {{replay, photo, "--send", good, "--cascade", lbp, "--max-face", "40"},
+       "facetracker-replay: --max-face 40 is below 45, the smallest face the cascade finds: no face would ever be "
+       "found"},
+      // 0.0.0.0/8, and one destination twice.
+      {{tracker, "--send", good, "--tuio", "1:3333"},
+       "facetracker: --tuio '1:3333': host '1' resolves to 0.0.0.1, which is no destination"},
+      {{replay, photo, "--send", good, "--send", good},
+       "facetracker-replay: --send '" + good + "': the same destination as --send '" + good +
+           "': it would receive everything twice"},
       {{replay, photo, "--send", good, "--fps", "0"},
        "facetracker-replay: --fps '0': not a whole number of frames per second from 1 to 60"},
       {{replay, photo, "--send", good, "--min-face", "80", "--max-face", "40"},

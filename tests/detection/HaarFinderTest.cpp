@@ -360,7 +360,7 @@ TEST(HaarFinder, SeveralAreasAtOnceFindWhatEachFindsAlone) {
 TEST(HaarFinder, AnAdoptedClassifierIsQuietAndCopied) {
   const std::string path = photos::cascadePath();
   ofxCvHaarFinder finder;
-  EXPECT_EQ("", stdoutOf([&] { finder.setClassifier(ofxCvLoadCheckedCascade(path), path); }));
+  EXPECT_EQ("", stdoutOf([&] { finder.setClassifier(ofxCvLoadCheckedCascade(path).classifier, path); }));
   ASSERT_TRUE(finder.isClassifierLoaded());
   EXPECT_EQ(path, finder.getClassifierPath());
   const ofImage astronaut = photos::rgbImage(photos::loadRgb("astronaut.png"));

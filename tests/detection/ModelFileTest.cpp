@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <dlib/image_processing/shape_predictor.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "LandmarkFitter.h"
+#include "Landmarks.h"
 #include "Paths.h"
 
 namespace {
@@ -56,12 +58,32 @@ Column column(std::size_t rows, float value) {
 
 // A small model that dlib runs: one cascade of one tree that compares two
 // pixels and moves every point a little.
+// A face's 68 points in the unit square of its box, from what dlib fitted on
+// the astronaut photograph: the points' own bounding box.
+std::vector<ofVec2f> meanFace() {
+  const FaceLandmarks points = gesturetest::fixtureLandmarks("astronaut_landmarks.txt");
+  float left = points[0].x, right = left, top = points[0].y, bottom = top;
+  for (const ofVec2f& p : points) {
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+  }
+  std::vector<ofVec2f> unit;
+  for (const ofVec2f& p : points) unit.emplace_back((p.x - left) / (right - left), (p.y - top) / (bottom - top));
+  return unit;
+}
+
+// A model of dlib's own making with one tree; its mean shape is a face for
+// 68 parts (a row of points for other counts).
 ModelParts smallModel(std::size_t parts = 68) {
   ModelParts m;
   m.initialShape = Column(static_cast<long>(2 * parts));
+  const std::vector<ofVec2f> face = meanFace();
   for (std::size_t i = 0; i < parts; ++i) {
-    m.initialShape(static_cast<long>(2 * i)) = static_cast<float>(i % 8) / 8;
-    m.initialShape(static_cast<long>(2 * i + 1)) = static_cast<float>(i / 8) / 9;
+    const ofVec2f p = parts == kLandmarkCount ? face[i] : ofVec2f(static_cast<float>(i) / parts, 0.5f);
+    m.initialShape(static_cast<long>(2 * i)) = p.x;
+    m.initialShape(static_cast<long>(2 * i + 1)) = p.y;
   }
   Tree tree;
   tree.splits.push_back({0, 1, 2.0f});
@@ -202,6 +224,29 @@ const BadFile kBadFiles[] = {
      },
      "is not a number"},
     {"five_points", [](const ModelFile& t) { return t.writeFile(smallModel(5).bytes()); }, "has 5 points, not 68"},
+    // 68 points that fit nothing a face's reading can use.
+    {"all_points_equal",
+     [](const ModelFile& t) {
+       ModelParts m = smallModel();
+       for (long i = 0; i < m.initialShape.size(); ++i) m.initialShape(i) = 0.5f;
+       return t.writeFile(m.bytes());
+     },
+     "its mean shape is not spread like a face"},
+    {"a_face_upside_down",
+     [](const ModelFile& t) {
+       ModelParts m = smallModel();
+       for (long i = 1; i < m.initialShape.size(); i += 2) m.initialShape(i) = 1 - m.initialShape(i);
+       return t.writeFile(m.bytes());
+     },
+     "its mean shape is not laid out like a face"},
+    {"larger_than_any_model",
+     [](const ModelFile& t) {
+       const std::string path = t.writeFile(realModelBytes(1 << 20));
+       // Sparse: a size no real model reaches, at no cost in disk.
+       fs::resize_file(path, LandmarkFitter::kLargestModelFile + 1);
+       return path;
+     },
+     "more than a 68-point model holds"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, BadModelFile, testing::ValuesIn(kBadFiles),
@@ -216,10 +261,11 @@ TEST_F(ModelFile, ASmallModelOfDlibsLoadsAndFits) {
   const std::optional<FaceLandmarks> points = loaded.fitter->fit(gray, ofRectangle(100, 40, 81, 91));
   ASSERT_TRUE(points);
   // A flat picture: the two pixels compare equal, the right leaf (-0.01) is
-  // taken, and point 9 (0.125, 0.111) - 0.01 lands at 100 + 0.115 * 80,
-  // 40 + 0.101 * 90.
-  EXPECT_EQ((*points)[9].x, 109.0f);
-  EXPECT_EQ((*points)[9].y, 49.0f);
+  // taken, and point 9 of the mean shape, less 0.01, lands in the box's
+  // width - 1 and height - 1, rounded to whole pixels as dlib gives them.
+  const ofVec2f nine = meanFace()[9];
+  EXPECT_EQ((*points)[9].x, std::round(100 + (nine.x - 0.01f) * 80));
+  EXPECT_EQ((*points)[9].y, std::round(40 + (nine.y - 0.01f) * 90));
 }
 
 }  // namespace
