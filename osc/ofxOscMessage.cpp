@@ -21,13 +21,6 @@ int32_t truncateToInt32(float value) {
   return static_cast<int32_t>(value);
 }
 
-// One misuse line: `format` with the index in place of its one %d or %i.
-std::string lineWith(const char* format, int32_t index) {
-  char line[128];
-  std::snprintf(line, sizeof line, format, index);
-  return line;
-}
-
 }  // namespace
 
 ofxOscMessage::ofxOscMessage() = default;
@@ -95,9 +88,12 @@ void ofxOscMessage::appendStringArg(const std::string& value) {
 
 int32_t ofxOscMessage::getArgCount() const { return static_cast<int32_t>(args_.size()); }
 
+// Misuse lines are printed here, each with a single fprintf, so that a line
+// is written whole even when other threads print too.
+
 int32_t ofxOscMessage::getArgType(int32_t index) const {
   if (index < 0 || index >= getArgCount()) {
-    reportMisuse(lineWith("ofxOscMessage::getArgType: index %d out of bounds", index));
+    std::fprintf(stderr, "ofxOscMessage::getArgType: index %d out of bounds\n", index);
     return OFXOSC_TYPE_INDEX_OUT_OF_BOUNDS;
   }
   return argAt(index).typeCode();
@@ -105,7 +101,7 @@ int32_t ofxOscMessage::getArgType(int32_t index) const {
 
 std::string ofxOscMessage::getArgTypeName(int32_t index) const {
   if (index < 0 || index >= getArgCount()) {
-    reportMisuse(lineWith("ofxOscMessage::getArgTypeName: index %d out of bounds", index));
+    std::fprintf(stderr, "ofxOscMessage::getArgTypeName: index %d out of bounds\n", index);
     return "INDEX OUT OF BOUNDS";
   }
   return argAt(index).typeName();
@@ -116,12 +112,10 @@ int32_t ofxOscMessage::getArgAsInt32(int32_t index) const {
     return static_cast<const ofxOscArgInt32&>(argAt(index)).value();
   }
   if (getArgType(index) == OFXOSC_TYPE_FLOAT) {
-    reportMisuse(
-        lineWith("ofxOscMessage:getArgAsInt32: warning: converting int32 to float for argument %i", index));
+    std::fprintf(stderr, "ofxOscMessage:getArgAsInt32: warning: converting int32 to float for argument %i\n", index);
     return truncateToInt32(static_cast<const ofxOscArgFloat&>(argAt(index)).value());
   }
-  reportMisuse(
-      lineWith("ofxOscMessage:getArgAsInt32: error: argument %i is not a number", index));
+  std::fprintf(stderr, "ofxOscMessage:getArgAsInt32: error: argument %i is not a number\n", index);
   return 0;
 }
 
@@ -130,12 +124,10 @@ float ofxOscMessage::getArgAsFloat(int32_t index) const {
     return static_cast<const ofxOscArgFloat&>(argAt(index)).value();
   }
   if (getArgType(index) == OFXOSC_TYPE_INT32) {
-    reportMisuse(
-        lineWith("ofxOscMessage:getArgAsFloat: warning: converting float to int32 for argument %i", index));
+    std::fprintf(stderr, "ofxOscMessage:getArgAsFloat: warning: converting float to int32 for argument %i\n", index);
     return static_cast<float>(static_cast<const ofxOscArgInt32&>(argAt(index)).value());
   }
-  reportMisuse(
-      lineWith("ofxOscMessage:getArgAsFloat: error: argument %i is not a number", index));
+  std::fprintf(stderr, "ofxOscMessage:getArgAsFloat: error: argument %i is not a number\n", index);
   return 0.0f;
 }
 
@@ -149,18 +141,15 @@ std::string ofxOscMessage::getArgAsString(int32_t index) const {
   if (getArgType(index) == OFXOSC_TYPE_FLOAT) {
     std::snprintf(text, sizeof text, "%f",
                   static_cast<double>(static_cast<const ofxOscArgFloat&>(argAt(index)).value()));
-    reportMisuse(
-        lineWith("ofxOscMessage:getArgAsString: warning: converting float to string for argument %i", index));
+    std::fprintf(stderr, "ofxOscMessage:getArgAsString: warning: converting float to string for argument %i\n", index);
     return text;
   }
   if (getArgType(index) == OFXOSC_TYPE_INT32) {
     std::snprintf(text, sizeof text, "%i", static_cast<const ofxOscArgInt32&>(argAt(index)).value());
-    reportMisuse(
-        lineWith("ofxOscMessage:getArgAsString: warning: converting int32 to string for argument %i", index));
+    std::fprintf(stderr, "ofxOscMessage:getArgAsString: warning: converting int32 to string for argument %i\n", index);
     return text;
   }
-  reportMisuse(
-      lineWith("ofxOscMessage:getArgAsString: error: argument %i is not a string", index));
+  std::fprintf(stderr, "ofxOscMessage:getArgAsString: error: argument %i is not a string\n", index);
   return "";
 }
 
@@ -171,12 +160,6 @@ int32_t ofxOscMessage::getRemotePort() const { return remotePort_; }
 void ofxOscMessage::setRemoteEndpoint(const std::string& host, int32_t port) {
   remoteHost_ = host;
   remotePort_ = port;
-}
-
-void ofxOscMessage::reportMisuseTo(MisuseReport report) { misuseReport_ = std::move(report); }
-
-void ofxOscMessage::reportMisuse(const std::string& line) const {
-  if (misuseReport_) misuseReport_(line);
 }
 
 const ofxOscArg& ofxOscMessage::argAt(int32_t index) const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +13,9 @@
 //
 // Misuse is answered, not thrown: a query with an index outside the list, or
 // a conversion the argument cannot make, returns a neutral value (see each
-// operation) and hands one line per check to the misuse report, if its owner
-// set one (reportMisuseTo). Indices count from 0; a negative index is out of
-// bounds like one past the end.
+// operation) and prints one line per check on standard error, each ending in
+// a line feed. Indices count from 0; a negative index is out of bounds like
+// one past the end.
 class ofxOscMessage {
  public:
   // Empty address, no arguments, empty remote host, remote port 0.
@@ -52,24 +51,16 @@ class ofxOscMessage {
 
   int32_t getArgCount() const;
 
-  // Where this message's misuse lines go (a holder may print them on standard
-  // error, say), each without a line feed, in the order the checks make them.
-  // Without one, misuse is answered by the neutral value alone. It belongs to
-  // the holder of this message: copies (and copyFrom) leave it out.
-  using MisuseReport = std::function<void(const std::string& line)>;
-  void reportMisuseTo(MisuseReport report);
-
   // The argument's type code, or OFXOSC_TYPE_INDEX_OUT_OF_BOUNDS (6) after
-  // reporting "ofxOscMessage::getArgType: index <i> out of bounds".
+  // printing "ofxOscMessage::getArgType: index <i> out of bounds".
   int32_t getArgType(int32_t index) const;
-  // The argument's type name, or "INDEX OUT OF BOUNDS" after reporting
+  // The argument's type name, or "INDEX OUT OF BOUNDS" after printing
   // "ofxOscMessage::getArgTypeName: index <i> out of bounds".
   std::string getArgTypeName(int32_t index) const;
 
   // The get-as conversions ask getArgType once per test they make, so an
-  // index out of bounds reports that line once per test (twice for int32
-  // and float, three times for string) before the conversion's own error
-  // line:
+  // index out of bounds prints that line once per test (twice for int32 and
+  // float, three times for string) before the conversion's own error line:
   //   "ofxOscMessage:getArgAsInt32: warning: converting int32 to float for argument <i>"
   //   "ofxOscMessage:getArgAsInt32: error: argument <i> is not a number"
   //   "ofxOscMessage:getArgAsFloat: warning: converting float to int32 for argument <i>"
@@ -98,11 +89,9 @@ class ofxOscMessage {
  private:
   // Index must be in range.
   const ofxOscArg& argAt(int32_t index) const;
-  void reportMisuse(const std::string& line) const;
 
   std::string address_;
   std::vector<std::unique_ptr<ofxOscArg>> args_;
   std::string remoteHost_;
   int32_t remotePort_ = 0;
-  MisuseReport misuseReport_;
 };

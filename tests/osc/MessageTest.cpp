@@ -46,20 +46,9 @@ TEST(OscMessage, StartsEmpty) {
   EXPECT_EQ(message.getRemotePort(), 0);
 }
 
-// Collects the misuse lines a message reports, each with a line feed, as a
-// console would show them.
-struct MisuseLines {
-  std::string text;
-  ofxOscMessage::MisuseReport report() {
-    return [this](const std::string& line) { text += line + "\n"; };
-  }
-};
-
 TEST(OscMessage, KeepsArgumentsInOrderWithTheirTypes) {
   CaptureStderr();
-  MisuseLines misuse;
   ofxOscMessage message;
-  message.reportMisuseTo(misuse.report());
   message.assignAddress("/face/x");
   message.appendStringArg("s");
   message.appendInt32Arg(3);
@@ -79,8 +68,7 @@ TEST(OscMessage, KeepsArgumentsInOrderWithTheirTypes) {
   EXPECT_EQ(message.getArgAsInt32(3), 4);
   message.assignAddress("/other");
   EXPECT_EQ(message.readAddress(), "/other");
-  // Matching types report nothing.
-  EXPECT_EQ(misuse.text, "");
+  // Matching types print nothing.
   EXPECT_EQ(GetCapturedStderr(), "");
 }
 
@@ -121,26 +109,16 @@ void PrintTo(const ConversionCase& c, std::ostream* out) { *out << c.name; }
 
 class OscConversion : public testing::TestWithParam<ConversionCase> {};
 
-TEST_P(OscConversion, ReturnsAndReports) {
+// The answer, and exactly the lines printed on standard error.
+TEST_P(OscConversion, ReturnsAndPrints) {
   const ConversionCase& c = GetParam();
-  MisuseLines misuse;
   ofxOscMessage message;
-  message.reportMisuseTo(misuse.report());
   message.assignAddress("/conversion");
   c.fill(message);
   CaptureStderr();
   const std::string result = c.call(message);
-  EXPECT_EQ(GetCapturedStderr(), "") << "reported to the holder, not printed";
+  EXPECT_EQ(GetCapturedStderr(), c.console);
   EXPECT_EQ(result, c.result);
-  EXPECT_EQ(misuse.text, c.console);
-
-  // Without a report, the same answer and nothing else.
-  ofxOscMessage unwatched;
-  unwatched.assignAddress("/conversion");
-  c.fill(unwatched);
-  CaptureStderr();
-  EXPECT_EQ(c.call(unwatched), c.result);
-  EXPECT_EQ(GetCapturedStderr(), "");
 }
 
 const std::string kTypeOutOf2 = "ofxOscMessage::getArgType: index 2 out of bounds\n";
@@ -348,23 +326,27 @@ TEST(OscMessageCopy, MovesTakeTheArgumentsOver) {
   expectSameAsSample(target);
 }
 
-TEST(OscMessageCopy, CopiesReportNothingAndKeepTheirHoldersReport) {
-  MisuseLines sourceLines, targetLines;
-  ofxOscMessage source = sample();
-  source.reportMisuseTo(sourceLines.report());
+TEST(OscMessageCopy, CopyingPrintsNothingAndACopyPrintsItsOwnMisuse) {
+  const ofxOscMessage source = sample();
   CaptureStderr();
   ofxOscMessage copy(source);
-  ofxOscMessage target;
-  target.reportMisuseTo(targetLines.report());
+  ofxOscMessage target = fullTarget();
   target = source;
-  EXPECT_EQ(GetCapturedStderr(), "");
-  EXPECT_EQ(sourceLines.text, "") << "copying reads every argument with its own type";
+  ofxOscMessage copiedFrom;
+  copiedFrom.copyFrom(source);
+  ofxOscMessage moved(std::move(copiedFrom));
+  EXPECT_EQ(GetCapturedStderr(), "") << "copying reads every argument with its own type";
 
-  // The report stays with whoever set it.
+  CaptureStderr();
   copy.getArgType(99);
-  target.getArgType(98);
-  EXPECT_EQ(sourceLines.text, "");
-  EXPECT_EQ(targetLines.text, "ofxOscMessage::getArgType: index 98 out of bounds\n");
+  target.getArgAsFloat(98);
+  moved.getArgTypeName(3);
+  EXPECT_EQ(GetCapturedStderr(),
+            "ofxOscMessage::getArgType: index 99 out of bounds\n"
+            "ofxOscMessage::getArgType: index 98 out of bounds\n"
+            "ofxOscMessage::getArgType: index 98 out of bounds\n"
+            "ofxOscMessage:getArgAsFloat: error: argument 98 is not a number\n"
+            "ofxOscMessage::getArgTypeName: index 3 out of bounds\n");
 }
 
 }  // namespace
