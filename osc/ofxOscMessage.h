@@ -1,15 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "OscArgList.h"
 #include "ofxOscArg.h"
 
 // An OSC message: an address pattern ("/face/x") and an ordered list of typed
-// arguments (int32, float, string) that the message owns. Copies are deep, so
-// two messages never share an argument.
+// arguments (int32, float, string) that the message owns. The arguments are
+// plain values, not an object each (see OscArgList): a message of up to four
+// numbers and an address of up to 15 bytes allocates nothing. Copies are
+// deep, so two messages never share an argument.
 //
 // Misuse is answered, not thrown: a query with an index outside the list, or
 // a conversion the argument cannot make, returns a neutral value (see each
@@ -21,19 +23,22 @@ class ofxOscMessage {
   // Empty address, no arguments, empty remote host, remote port 0.
   ofxOscMessage();
   ~ofxOscMessage();
-  // Deep copies through copyFrom.
+  // Deep copies; they allocate only what does not fit inside a message (an
+  // address or remote host beyond 15 bytes, more than four arguments,
+  // strings beyond 15 bytes in all). Assignment goes through copyFrom.
   ofxOscMessage(const ofxOscMessage& other);
   ofxOscMessage& operator=(const ofxOscMessage& other);
-  // Moves take the arguments over without copying them.
+  // Moves take the arguments over without copying or allocating, and leave
+  // the source without arguments.
   ofxOscMessage(ofxOscMessage&& other) noexcept;
   ofxOscMessage& operator=(ofxOscMessage&& other) noexcept;
 
   // Makes this message a deep copy of `other`: address, remote host and port,
-  // and a new argument object for each of the other's arguments. The old
-  // arguments are destroyed. Copying a message onto itself changes nothing.
+  // and every argument. When an allocation fails this message stays as it
+  // was. Copying a message onto itself changes nothing.
   ofxOscMessage& copyFrom(const ofxOscMessage& other);
 
-  // Destroys every argument and empties the address; the remote host and
+  // Removes every argument and empties the address; the remote host and
   // port stay.
   void clearAll();
 
@@ -79,6 +84,13 @@ class ofxOscMessage {
   // an int32 in decimal, each with a warning line; otherwise "" with an error
   // line.
   std::string getArgAsString(int32_t index) const;
+  // A string argument where the message holds it, without a copy: what a
+  // sender writes, so that sending a string allocates nothing. Every byte of
+  // the string, NULs included; a NUL follows them in storage, so data() is
+  // also the C string the wire carries (up to the first NUL). Valid until
+  // the message next changes, moves or is destroyed. An index that is not a
+  // string argument gives "", and nothing is printed.
+  std::string_view stringArg(int32_t index) const;
 
   // Where a received message came from. Nothing in this program receives, so
   // these are only carried along by copies.
@@ -87,11 +99,10 @@ class ofxOscMessage {
   void setRemoteEndpoint(const std::string& host, int32_t port);
 
  private:
-  // Index must be in range.
-  const ofxOscArg& argAt(int32_t index) const;
+  bool inRange(int32_t index) const { return index >= 0 && index < args_.size(); }
 
   std::string address_;
-  std::vector<std::unique_ptr<ofxOscArg>> args_;
+  OscArgList args_;
   std::string remoteHost_;
   int32_t remotePort_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "ofxOscArgFloat.h"
@@ -85,6 +86,28 @@ TEST(OscMessage, ClearAllEmptiesAddressAndArgumentsButKeepsTheRemoteEndpoint) {
   EXPECT_EQ(message.getRemotePort(), 9000);
   message.appendInt32Arg(2);
   EXPECT_EQ(message.getArgCount(), 1);
+}
+
+TEST(OscMessage, StringArgIsTheStringWhereTheMessageKeepsIt) {
+  using namespace std::string_literals;
+  ofxOscMessage message;
+  message.appendInt32Arg(1);
+  message.appendStringArg("ab\0cd"s);
+  message.appendStringArg("");
+  message.appendFloatArg(2.0f);
+  CaptureStderr();
+  const std::string_view withNul = message.stringArg(1);
+  EXPECT_EQ(withNul, "ab\0cd"s) << "every byte, NULs included";
+  EXPECT_EQ(withNul.data()[withNul.size()], '\0') << "a C string too";
+  EXPECT_EQ(message.stringArg(1).data(), withNul.data()) << "not a copy";
+  EXPECT_EQ(message.stringArg(2), "");
+  EXPECT_EQ(message.stringArg(2).data()[0], '\0');
+  // Not a string argument: "" and no line.
+  for (const int32_t index : {0, 3, 4, -1}) {
+    EXPECT_EQ(message.stringArg(index), "") << index;
+    EXPECT_EQ(message.stringArg(index).data()[0], '\0') << index;
+  }
+  EXPECT_EQ(GetCapturedStderr(), "");
 }
 
 // ---- Conversions and their console lines -----------------------------------
@@ -324,6 +347,25 @@ TEST(OscMessageCopy, MovesTakeTheArgumentsOver) {
   ofxOscMessage target = fullTarget();
   target = std::move(moved);
   expectSameAsSample(target);
+}
+
+TEST(OscMessageCopy, AMovedFromMessageHasNoArgumentsAndTakesNewOnes) {
+  for (const int extra : {0, 10}) {
+    ofxOscMessage source = sample();
+    for (int i = 0; i < extra; ++i) source.appendStringArg("more than fits inside the message");
+    ofxOscMessage moved(std::move(source));
+    EXPECT_EQ(moved.getArgCount(), 3 + extra);
+    EXPECT_EQ(source.getArgCount(), 0) << extra;  // NOLINT(bugprone-use-after-move): what is left
+    ofxOscMessage assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(moved.getArgCount(), 0) << extra;  // NOLINT(bugprone-use-after-move)
+    source.assignAddress("/again");
+    source.appendStringArg("new");
+    moved.appendFloatArg(0.5f);
+    EXPECT_EQ(source.getArgAsString(0), "new");
+    EXPECT_EQ(moved.getArgAsFloat(0), 0.5f);
+    EXPECT_EQ(assigned.getArgAsString(2), "a string long enough to live on the heap");
+  }
 }
 
 TEST(OscMessageCopy, CopyingPrintsNothingAndACopyPrintsItsOwnMisuse) {
