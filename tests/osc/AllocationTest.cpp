@@ -7,10 +7,15 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "FaceReport.h"
+#include "GestureReport.h"
+#include "PeopleReport.h"
+#include "TuioReport.h"
 #include "UdpReceiver.h"
 #include "ofxOscSender.h"
 
@@ -70,6 +75,7 @@ ofxOscMessage mixed() {
 // The face report's three messages and /face/found, as a group.
 ofxOscGroup fiveMessages() {
   ofxOscGroup group;
+  group.reserveMessages(5);
   for (const char* address : {"/face/x", "/face/y", "/face/size", "/face/found", "/face/other"}) {
     group.addMessage(oneFloat(address));
   }
@@ -80,6 +86,22 @@ ofxOscGroup nested() {
   ofxOscGroup group = fiveMessages();
   group.addGroup(fiveMessages());
   return group;
+}
+
+std::vector<PeopleTracker::Person> threePeople() {
+  std::vector<PeopleTracker::Person> people(3);
+  for (int32_t i = 0; i < 3; ++i) {
+    people[i].id = i + 1;
+    people[i].centre = ofVec2f(50.0f + 100.0f * static_cast<float>(i), 120.0f);
+    people[i].side = 40.0f;
+  }
+  return people;
+}
+
+std::optional<FittedFace> aFace() {
+  FittedFace face{};
+  for (std::size_t i = 0; i < kLandmarkCount; ++i) face.landmarks[i] = ofVec2f(static_cast<float>(i), 10.0f);
+  return face;
 }
 
 struct Budget {
@@ -186,8 +208,8 @@ const Budget kBudgets[] = {
      }},
 
     // ---- Groups ----
-    // The message list, growing to 1, 2, 4 and 8 messages: measured 4.
-    {"BuildAGroupOfFiveMessages", 4, 0,
+    // The message list, reserved once: measured 1.
+    {"BuildAGroupOfFiveMessages", 1, 0,
      [](ofxOscSender&) { return allocationsOf([] { const ofxOscGroup group = fiveMessages(); }); }},
     // Measured 0.
     {"SendANestedGroup", 0, 1,
@@ -215,6 +237,63 @@ const Budget kBudgets[] = {
          ofxOscGroup moved(std::move(group));
          group = std::move(moved);
        });
+     }},
+
+    // ---- The reports, one draw each, built and sent ----
+    // Measured 0.
+    {"TheFaceReportWithFound", 0, 4,
+     [](ofxOscSender& sender) {
+       const FaceReport report(320, 240);
+       return allocationsOf([&] {
+         for (const ofxOscMessage& message : report.marker(ofVec2f(160, 120), 100)) sender.transmitMessage(message);
+         sender.transmitMessage(FaceReport::found(true));
+       });
+     }},
+    // The message list: measured 1.
+    {"ThePeopleReportOfThreePeople", 1, 2,
+     [](ofxOscSender& sender) {
+       PeopleReport report(320, 240);
+       const std::vector<PeopleTracker::Person> people = threePeople();
+       const PeopleTracker::Step step;
+       sender.transmitBundle(report.next(people, step));
+       return allocationsOf([&] { sender.transmitBundle(report.next(people, step)); });
+     }},
+    // A draw after the first two (which make room for the people's
+    // motions): per bundle its message list, "source" and its string, and
+    // each person's "set" (more arguments than a message keeps inside):
+    // measured 10.
+    {"BothTuioBundlesOfThreePeople", 10, 6,
+     [](ofxOscSender& sender) {
+       TuioReport report(kSource, 320, 240);
+       const std::vector<PeopleTracker::Person> people = threePeople();
+       for (const double seconds : {1.0, 1.0 + 1.0 / 30}) {
+         const TuioReport::Bundles earlier = report.next(people, seconds);
+         sender.transmitBundle(earlier.cursors);
+         sender.transmitBundle(earlier.blobs);
+       }
+       return allocationsOf([&] {
+         const TuioReport::Bundles bundles = report.next(people, 1.0 + 2.0 / 30);
+         sender.transmitBundle(bundles.cursors);
+         sender.transmitBundle(bundles.blobs);
+       });
+     }},
+    // The message list: measured 1.
+    {"TheGestureReportWithoutAFace", 1, 1,
+     [](ofxOscSender& sender) {
+       return allocationsOf([&] { sender.transmitBundle(gestureReport(std::nullopt, false)); });
+     }},
+    // The message list and eight addresses too long for a std::string to
+    // keep inside: measured 9.
+    {"TheGestureReport", 9, 1,
+     [](ofxOscSender& sender) {
+       const std::optional<FittedFace> face = aFace();
+       return allocationsOf([&] { sender.transmitBundle(gestureReport(face, false)); });
+     }},
+    // And /raw's arguments: measured 14.
+    {"TheGestureReportWithRaw", 14, 1,
+     [](ofxOscSender& sender) {
+       const std::optional<FittedFace> face = aFace();
+       return allocationsOf([&] { sender.transmitBundle(gestureReport(face, true)); });
      }},
 };
 
