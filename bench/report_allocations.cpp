@@ -73,7 +73,7 @@ class LocalSink {
 
   // Reads what arrived; returns how many datagrams.
   long drain() const {
-    static char data[65536];
+    char data[65536];
     long count = 0;
     while (recv(fd_, data, sizeof data, 0) >= 0) ++count;
     return count;
