@@ -377,7 +377,7 @@ TEST(OscMessageCopy, CopyingPrintsNothingAndACopyPrintsItsOwnMisuse) {
   ofxOscMessage copiedFrom;
   copiedFrom.copyFrom(source);
   ofxOscMessage moved(std::move(copiedFrom));
-  EXPECT_EQ(GetCapturedStderr(), "") << "copying reads every argument with its own type";
+  EXPECT_EQ(GetCapturedStderr(), "") << "copies and moves print nothing";
 
   CaptureStderr();
   copy.getArgType(99);
