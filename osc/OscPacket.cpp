@@ -18,7 +18,9 @@ void appendMessage(osc::OutboundPacketStream& packet, const ofxOscMessage& messa
         packet << message.getArgAsFloat(i);
         break;
       case OFXOSC_TYPE_STRING:
-        packet << message.getArgAsString(i).c_str();
+        // In place: a NUL follows the bytes, and the wire ends the string at
+        // the first NUL.
+        packet << message.stringArg(i).data();
         break;
       default:
         break;

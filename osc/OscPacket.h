@@ -6,8 +6,9 @@
 #include "ofxOscMessage.h"
 
 // The bytes of the OSC packets ofxOscSender sends, written with oscpack's
-// packet stream into a buffer of the caller's. Each returns the packet's
-// size, or throws osc::OutOfBufferMemoryException (from
+// packet stream into a buffer of the caller's; addresses and strings are
+// read where the messages hold them, so nothing is allocated. Each returns
+// the packet's size, or throws osc::OutOfBufferMemoryException (from
 // <osc/OscOutboundPacketStream.h>) when it does not fit `capacity`; oscpack's
 // check is conservative, keeping room for type tags still to come.
 

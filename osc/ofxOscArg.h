@@ -13,10 +13,14 @@ enum ofxOscArgType : int32_t {
   OFXOSC_TYPE_INDEX_OUT_OF_BOUNDS = 6,
 };
 
-// One argument of an OSC message. The base class itself holds no value and
-// answers OFXOSC_TYPE_NONE and "none"; ofxOscArgInt32, ofxOscArgFloat and
-// ofxOscArgString carry the values. Arguments are created and owned by the
-// ofxOscMessage that holds them.
+// A type code's name: "int32", "float" or "string"; "none" for any other
+// code. A string constant, never freed.
+const char* ofxOscArgTypeName(int32_t typeCode);
+
+// One OSC argument as an object of its own. The base class itself holds no
+// value and answers OFXOSC_TYPE_NONE and "none"; ofxOscArgInt32,
+// ofxOscArgFloat and ofxOscArgString carry the values. ofxOscMessage does
+// not use these: it keeps its arguments as plain values (OscArgList).
 class ofxOscArg {
  public:
   virtual ~ofxOscArg();

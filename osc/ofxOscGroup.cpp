@@ -21,6 +21,10 @@ void ofxOscGroup::addMessage(const ofxOscMessage& message) { messages_.push_back
 
 void ofxOscGroup::addMessage(ofxOscMessage&& message) { messages_.push_back(std::move(message)); }
 
+void ofxOscGroup::reserveMessages(int32_t count) {
+  if (count > 0) messages_.reserve(static_cast<size_t>(count));
+}
+
 void ofxOscGroup::addGroup(const ofxOscGroup& group) {
   // Copied before the list can grow: `group` may be this group itself.
   ofxOscGroup copy(group);

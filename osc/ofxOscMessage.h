@@ -1,40 +1,44 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "OscArgList.h"
 #include "ofxOscArg.h"
 
 // An OSC message: an address pattern ("/face/x") and an ordered list of typed
-// arguments (int32, float, string) that the message owns. Copies are deep, so
-// two messages never share an argument.
+// arguments (int32, float, string) that the message owns. The arguments are
+// plain values, not an object each (see OscArgList): a message of up to four
+// numbers and an address of up to 15 bytes allocates nothing. Copies are
+// deep, so two messages never share an argument.
 //
 // Misuse is answered, not thrown: a query with an index outside the list, or
 // a conversion the argument cannot make, returns a neutral value (see each
-// operation) and hands one line per check to the misuse report, if its owner
-// set one (reportMisuseTo). Indices count from 0; a negative index is out of
-// bounds like one past the end.
+// operation) and prints one line per check on standard error, each ending in
+// a line feed. Indices count from 0; a negative index is out of bounds like
+// one past the end.
 class ofxOscMessage {
  public:
   // Empty address, no arguments, empty remote host, remote port 0.
   ofxOscMessage();
   ~ofxOscMessage();
-  // Deep copies through copyFrom.
+  // Deep copies; they allocate only what does not fit inside a message (an
+  // address or remote host beyond 15 bytes, more than four arguments,
+  // strings beyond 15 bytes in all). Assignment goes through copyFrom.
   ofxOscMessage(const ofxOscMessage& other);
   ofxOscMessage& operator=(const ofxOscMessage& other);
-  // Moves take the arguments over without copying them.
+  // Moves take the arguments over without copying or allocating, and leave
+  // the source without arguments.
   ofxOscMessage(ofxOscMessage&& other) noexcept;
   ofxOscMessage& operator=(ofxOscMessage&& other) noexcept;
 
   // Makes this message a deep copy of `other`: address, remote host and port,
-  // and a new argument object for each of the other's arguments. The old
-  // arguments are destroyed. Copying a message onto itself changes nothing.
+  // and every argument. When an allocation fails this message stays as it
+  // was. Copying a message onto itself changes nothing.
   ofxOscMessage& copyFrom(const ofxOscMessage& other);
 
-  // Destroys every argument and empties the address; the remote host and
+  // Removes every argument and empties the address; the remote host and
   // port stay.
   void clearAll();
 
@@ -52,24 +56,16 @@ class ofxOscMessage {
 
   int32_t getArgCount() const;
 
-  // Where this message's misuse lines go (a holder may print them on standard
-  // error, say), each without a line feed, in the order the checks make them.
-  // Without one, misuse is answered by the neutral value alone. It belongs to
-  // the holder of this message: copies (and copyFrom) leave it out.
-  using MisuseReport = std::function<void(const std::string& line)>;
-  void reportMisuseTo(MisuseReport report);
-
   // The argument's type code, or OFXOSC_TYPE_INDEX_OUT_OF_BOUNDS (6) after
-  // reporting "ofxOscMessage::getArgType: index <i> out of bounds".
+  // printing "ofxOscMessage::getArgType: index <i> out of bounds".
   int32_t getArgType(int32_t index) const;
-  // The argument's type name, or "INDEX OUT OF BOUNDS" after reporting
+  // The argument's type name, or "INDEX OUT OF BOUNDS" after printing
   // "ofxOscMessage::getArgTypeName: index <i> out of bounds".
   std::string getArgTypeName(int32_t index) const;
 
   // The get-as conversions ask getArgType once per test they make, so an
-  // index out of bounds reports that line once per test (twice for int32
-  // and float, three times for string) before the conversion's own error
-  // line:
+  // index out of bounds prints that line once per test (twice for int32 and
+  // float, three times for string) before the conversion's own error line:
   //   "ofxOscMessage:getArgAsInt32: warning: converting int32 to float for argument <i>"
   //   "ofxOscMessage:getArgAsInt32: error: argument <i> is not a number"
   //   "ofxOscMessage:getArgAsFloat: warning: converting float to int32 for argument <i>"
@@ -88,6 +84,13 @@ class ofxOscMessage {
   // an int32 in decimal, each with a warning line; otherwise "" with an error
   // line.
   std::string getArgAsString(int32_t index) const;
+  // A string argument where the message holds it, without a copy: what a
+  // sender writes, so that sending a string allocates nothing. Every byte of
+  // the string, NULs included; a NUL follows them in storage, so data() is
+  // also the C string the wire carries (up to the first NUL). Valid until
+  // the message next changes, moves or is destroyed. An index that is not a
+  // string argument gives "", and nothing is printed.
+  std::string_view stringArg(int32_t index) const;
 
   // Where a received message came from. Nothing in this program receives, so
   // these are only carried along by copies.
@@ -96,13 +99,10 @@ class ofxOscMessage {
   void setRemoteEndpoint(const std::string& host, int32_t port);
 
  private:
-  // Index must be in range.
-  const ofxOscArg& argAt(int32_t index) const;
-  void reportMisuse(const std::string& line) const;
+  bool inRange(int32_t index) const { return index >= 0 && index < args_.size(); }
 
   std::string address_;
-  std::vector<std::unique_ptr<ofxOscArg>> args_;
+  OscArgList args_;
   std::string remoteHost_;
   int32_t remotePort_ = 0;
-  MisuseReport misuseReport_;
 };

@@ -23,6 +23,7 @@ ofxOscGroup PeopleReport::next(const std::vector<PeopleTracker::Person>& people,
                                const PeopleTracker::Step& step) {
   frame_ = frame_ == std::numeric_limits<int32_t>::max() ? 1 : frame_ + 1;
   ofxOscGroup bundle;
+  bundle.reserveMessages(static_cast<int32_t>(2 + step.entered.size() + step.left.size() + people.size()));
   bundle.addMessage(withId("/faces/frame", frame_));
 
   ofxOscMessage alive;

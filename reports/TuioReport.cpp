@@ -23,6 +23,7 @@ constexpr const char* kBlobs = "/tuio/2Dblb";
 ofxOscGroup begun(const char* profile, const std::string& source,
                   const std::vector<PeopleTracker::Person>& people) {
   ofxOscGroup bundle;
+  bundle.reserveMessages(static_cast<int32_t>(3 + people.size()));  // source, alive, a set each, fseq
   ofxOscMessage sourceMessage = command(profile, "source");
   sourceMessage.appendStringArg(source);
   bundle.addMessage(std::move(sourceMessage));
@@ -72,8 +73,8 @@ TuioReport::Motion TuioReport::motionOf(const PeopleTracker::Person& person, con
 TuioReport::Bundles TuioReport::next(const std::vector<PeopleTracker::Person>& people, const double seconds) {
   fseq_ = fseq_ == std::numeric_limits<int32_t>::max() ? 1 : fseq_ + 1;
   Bundles bundles{begun(kCursors, source_, people), begun(kBlobs, source_, people)};
-  std::vector<Motion> motions;
-  motions.reserve(people.size());
+  nextMotions_.clear();
+  nextMotions_.reserve(people.size());
   for (const PeopleTracker::Person& person : people) {
     const Motion m = motionOf(person, seconds);
     const double w = static_cast<double>(person.side) / width_;
@@ -88,13 +89,13 @@ TuioReport::Bundles TuioReport::next(const std::vector<PeopleTracker::Person>& p
     blob.appendInt32Arg(person.id);
     appendFloats(blob, {m.x, m.y, 0, w, h, w * h, m.vx, m.vy, 0, m.acceleration, 0});
     bundles.blobs.addMessage(std::move(blob));
-    motions.push_back(m);
+    nextMotions_.push_back(m);
   }
 
   end(bundles.cursors, kCursors, fseq_);
   end(bundles.blobs, kBlobs, fseq_);
 
-  motions_ = std::move(motions);
+  motions_.swap(nextMotions_);
   lastSeconds_ = seconds;
   return bundles;
 }

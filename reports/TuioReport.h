@@ -63,4 +63,7 @@ class TuioReport {
   double lastSeconds_ = 0;
   // The previous draw's motions, ascending by id.
   std::vector<Motion> motions_;
+  // This draw's, made while motions_ is read and then swapped with it: the
+  // two lists keep their space from draw to draw.
+  std::vector<Motion> nextMotions_;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -78,6 +79,18 @@ TEST(OscGroup, CanHoldACopyOfItself) {
   EXPECT_EQ(group.getGroupAt(0).getGroupCount(), 0);
   EXPECT_EQ(group.getGroupAt(1).getGroupCount(), 1);
   EXPECT_EQ(group.getGroupAt(1).getGroupAt(0).getMessageAt(0).readAddress(), "/m");
+}
+
+TEST(OscGroup, ReservingRoomChangesNoContent) {
+  ofxOscGroup group;
+  group.addMessage(named("/a"));
+  for (const int32_t count : {-1, 0, 1, 50, INT32_MIN}) {
+    EXPECT_NO_THROW(group.reserveMessages(count)) << count;
+    ASSERT_EQ(group.getMessageCount(), 1) << count;
+    EXPECT_EQ(group.getMessageAt(0).getArgAsString(0), "/a argument") << count;
+  }
+  group.addMessage(named("/b"));
+  EXPECT_EQ(group.getMessageAt(1).readAddress(), "/b");
 }
 
 TEST(OscGroup, IndexOutsideTheListThrows) {

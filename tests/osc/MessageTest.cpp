@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "ofxOscArgFloat.h"
@@ -46,20 +47,9 @@ TEST(OscMessage, StartsEmpty) {
   EXPECT_EQ(message.getRemotePort(), 0);
 }
 
-// Collects the misuse lines a message reports, each with a line feed, as a
-// console would show them.
-struct MisuseLines {
-  std::string text;
-  ofxOscMessage::MisuseReport report() {
-    return [this](const std::string& line) { text += line + "\n"; };
-  }
-};
-
 TEST(OscMessage, KeepsArgumentsInOrderWithTheirTypes) {
   CaptureStderr();
-  MisuseLines misuse;
   ofxOscMessage message;
-  message.reportMisuseTo(misuse.report());
   message.assignAddress("/face/x");
   message.appendStringArg("s");
   message.appendInt32Arg(3);
@@ -79,8 +69,7 @@ TEST(OscMessage, KeepsArgumentsInOrderWithTheirTypes) {
   EXPECT_EQ(message.getArgAsInt32(3), 4);
   message.assignAddress("/other");
   EXPECT_EQ(message.readAddress(), "/other");
-  // Matching types report nothing.
-  EXPECT_EQ(misuse.text, "");
+  // Matching types print nothing.
   EXPECT_EQ(GetCapturedStderr(), "");
 }
 
@@ -97,6 +86,28 @@ TEST(OscMessage, ClearAllEmptiesAddressAndArgumentsButKeepsTheRemoteEndpoint) {
   EXPECT_EQ(message.getRemotePort(), 9000);
   message.appendInt32Arg(2);
   EXPECT_EQ(message.getArgCount(), 1);
+}
+
+TEST(OscMessage, StringArgIsTheStringWhereTheMessageKeepsIt) {
+  using namespace std::string_literals;
+  ofxOscMessage message;
+  message.appendInt32Arg(1);
+  message.appendStringArg("ab\0cd"s);
+  message.appendStringArg("");
+  message.appendFloatArg(2.0f);
+  CaptureStderr();
+  const std::string_view withNul = message.stringArg(1);
+  EXPECT_EQ(withNul, "ab\0cd"s) << "every byte, NULs included";
+  EXPECT_EQ(withNul.data()[withNul.size()], '\0') << "a C string too";
+  EXPECT_EQ(message.stringArg(1).data(), withNul.data()) << "not a copy";
+  EXPECT_EQ(message.stringArg(2), "");
+  EXPECT_EQ(message.stringArg(2).data()[0], '\0');
+  // Not a string argument: "" and no line.
+  for (const int32_t index : {0, 3, 4, -1}) {
+    EXPECT_EQ(message.stringArg(index), "") << index;
+    EXPECT_EQ(message.stringArg(index).data()[0], '\0') << index;
+  }
+  EXPECT_EQ(GetCapturedStderr(), "");
 }
 
 // ---- Conversions and their console lines -----------------------------------
@@ -121,26 +132,16 @@ void PrintTo(const ConversionCase& c, std::ostream* out) { *out << c.name; }
 
 class OscConversion : public testing::TestWithParam<ConversionCase> {};
 
-TEST_P(OscConversion, ReturnsAndReports) {
+// The answer, and exactly the lines printed on standard error.
+TEST_P(OscConversion, ReturnsAndPrints) {
   const ConversionCase& c = GetParam();
-  MisuseLines misuse;
   ofxOscMessage message;
-  message.reportMisuseTo(misuse.report());
   message.assignAddress("/conversion");
   c.fill(message);
   CaptureStderr();
   const std::string result = c.call(message);
-  EXPECT_EQ(GetCapturedStderr(), "") << "reported to the holder, not printed";
+  EXPECT_EQ(GetCapturedStderr(), c.console);
   EXPECT_EQ(result, c.result);
-  EXPECT_EQ(misuse.text, c.console);
-
-  // Without a report, the same answer and nothing else.
-  ofxOscMessage unwatched;
-  unwatched.assignAddress("/conversion");
-  c.fill(unwatched);
-  CaptureStderr();
-  EXPECT_EQ(c.call(unwatched), c.result);
-  EXPECT_EQ(GetCapturedStderr(), "");
 }
 
 const std::string kTypeOutOf2 = "ofxOscMessage::getArgType: index 2 out of bounds\n";
@@ -348,23 +349,46 @@ TEST(OscMessageCopy, MovesTakeTheArgumentsOver) {
   expectSameAsSample(target);
 }
 
-TEST(OscMessageCopy, CopiesReportNothingAndKeepTheirHoldersReport) {
-  MisuseLines sourceLines, targetLines;
-  ofxOscMessage source = sample();
-  source.reportMisuseTo(sourceLines.report());
+TEST(OscMessageCopy, AMovedFromMessageHasNoArgumentsAndTakesNewOnes) {
+  for (const int extra : {0, 10}) {
+    ofxOscMessage source = sample();
+    for (int i = 0; i < extra; ++i) source.appendStringArg("more than fits inside the message");
+    ofxOscMessage moved(std::move(source));
+    EXPECT_EQ(moved.getArgCount(), 3 + extra);
+    EXPECT_EQ(source.getArgCount(), 0) << extra;  // NOLINT(bugprone-use-after-move): what is left
+    ofxOscMessage assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(moved.getArgCount(), 0) << extra;  // NOLINT(bugprone-use-after-move)
+    source.assignAddress("/again");
+    source.appendStringArg("new");
+    moved.appendFloatArg(0.5f);
+    EXPECT_EQ(source.getArgAsString(0), "new");
+    EXPECT_EQ(moved.getArgAsFloat(0), 0.5f);
+    EXPECT_EQ(assigned.getArgAsString(2), "a string long enough to live on the heap");
+  }
+}
+
+TEST(OscMessageCopy, CopyingPrintsNothingAndACopyPrintsItsOwnMisuse) {
+  const ofxOscMessage source = sample();
   CaptureStderr();
   ofxOscMessage copy(source);
-  ofxOscMessage target;
-  target.reportMisuseTo(targetLines.report());
+  ofxOscMessage target = fullTarget();
   target = source;
-  EXPECT_EQ(GetCapturedStderr(), "");
-  EXPECT_EQ(sourceLines.text, "") << "copying reads every argument with its own type";
+  ofxOscMessage copiedFrom;
+  copiedFrom.copyFrom(source);
+  ofxOscMessage moved(std::move(copiedFrom));
+  EXPECT_EQ(GetCapturedStderr(), "") << "copies and moves print nothing";
 
-  // The report stays with whoever set it.
+  CaptureStderr();
   copy.getArgType(99);
-  target.getArgType(98);
-  EXPECT_EQ(sourceLines.text, "");
-  EXPECT_EQ(targetLines.text, "ofxOscMessage::getArgType: index 98 out of bounds\n");
+  target.getArgAsFloat(98);
+  moved.getArgTypeName(3);
+  EXPECT_EQ(GetCapturedStderr(),
+            "ofxOscMessage::getArgType: index 99 out of bounds\n"
+            "ofxOscMessage::getArgType: index 98 out of bounds\n"
+            "ofxOscMessage::getArgType: index 98 out of bounds\n"
+            "ofxOscMessage:getArgAsFloat: error: argument 98 is not a number\n"
+            "ofxOscMessage::getArgTypeName: index 3 out of bounds\n");
 }
 
 }  // namespace

@@ -8,9 +8,13 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "OscBytes.h"
 #include "UdpReceiver.h"
@@ -220,6 +224,173 @@ TEST_F(OscSender, SendingLeavesTheMessageAsItWasAndPrintsNothing) {
   EXPECT_EQ(message.getArgAsString(1), "tail");
   EXPECT_EQ(message.getArgAsInt32(2), 3);
 }
+
+// ---- Arguments after copies and moves --------------------------------------
+
+// OSC pieces, written out independently of the code under test.
+Bytes oscString(const std::string& text) {
+  Bytes bytes = text.substr(0, text.find('\0'));  // the wire ends a string at its first NUL
+  bytes.append(4 - bytes.size() % 4, '\0');
+  return bytes;
+}
+Bytes int32Bytes(int32_t value) { return osctest::bigEndian32(static_cast<uint32_t>(value)); }
+Bytes floatBytes(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return osctest::bigEndian32(bits);
+}
+
+// Short, empty, as long as and longer than a std::string keeps inside, long,
+// and one with a NUL inside.
+const std::string kStrings[] = {"abc",
+                                "",
+                                "s",
+                                "abcd",
+                                std::string(15, 'p'),
+                                std::string(16, 'q'),
+                                std::string(200, 'r'),
+                                "ab\0cd"s};
+const std::string kMixedAddress = "/mixed/arguments/of/every/kind";
+
+// Argument i of a mixed message: int32, float and string in turn.
+int32_t int32At(int i) { return (i - 20) * 100003; }
+float floatAt(int i) { return static_cast<float>(i) * 0.75f - 7.0f; }
+const std::string& stringAt(int i) { return kStrings[(i / 3) % std::size(kStrings)]; }
+
+ofxOscMessage mixed(int count) {
+  ofxOscMessage message;
+  message.assignAddress(kMixedAddress);
+  for (int i = 0; i < count; ++i) {
+    if (i % 3 == 0) message.appendInt32Arg(int32At(i));
+    if (i % 3 == 1) message.appendFloatArg(floatAt(i));
+    if (i % 3 == 2) message.appendStringArg(stringAt(i));
+  }
+  return message;
+}
+
+Bytes mixedElement(int count) {
+  std::string tags = ",";
+  Bytes arguments;
+  for (int i = 0; i < count; ++i) {
+    tags += "ifs"[i % 3];
+    if (i % 3 == 0) arguments += int32Bytes(int32At(i));
+    if (i % 3 == 1) arguments += floatBytes(floatAt(i));
+    if (i % 3 == 2) arguments += oscString(stringAt(i));
+  }
+  return oscString(kMixedAddress) + oscString(tags) + arguments;
+}
+
+// Everything a mixed message shows, read with each argument's own type.
+void expectMixed(const ofxOscMessage& message, int count) {
+  EXPECT_EQ(message.readAddress(), kMixedAddress);
+  ASSERT_EQ(message.getArgCount(), count);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(message.getArgType(i), i % 3 + 1) << i;
+    if (i % 3 == 0) {
+      EXPECT_EQ(message.getArgAsInt32(i), int32At(i)) << i;
+    } else if (i % 3 == 1) {
+      EXPECT_EQ(message.getArgAsFloat(i), floatAt(i)) << i;
+    } else {
+      EXPECT_EQ(message.getArgAsString(i), stringAt(i)) << i;
+      EXPECT_EQ(message.stringArg(i), stringAt(i)) << i;
+    }
+  }
+}
+
+// A message with more and longer arguments than any mixed one, to be
+// replaced.
+ofxOscMessage fullMessage() {
+  ofxOscMessage message;
+  message.assignAddress("/full/of/old/arguments/to/be/replaced");
+  for (int i = 0; i < 60; ++i) message.appendStringArg(std::string(100, 'o'));
+  return message;
+}
+
+// Ways a message reaches the sender: each takes the message as it was made
+// and hands back what the way makes of it.
+struct Way {
+  const char* name;
+  ofxOscMessage (*through)(ofxOscMessage made);
+};
+
+void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
+
+const Way kWays[] = {
+    {"AsMade", [](ofxOscMessage made) { return made; }},
+    {"CopiedFromASourceThatChangesAfterwards",
+     [](ofxOscMessage made) {
+       ofxOscMessage copy(made);
+       for (int i = 0; i < 40; ++i) made.appendStringArg(std::string(300, 'x'));
+       made.assignAddress("/changed");
+       return copy;
+     }},
+    {"CopiedFromASourceThatIsDestroyed",
+     [](ofxOscMessage made) {
+       auto source = std::make_unique<ofxOscMessage>(std::move(made));
+       ofxOscMessage copy(*source);
+       source.reset();
+       return copy;
+     }},
+    {"AssignedOverAFullMessage",
+     [](ofxOscMessage made) {
+       ofxOscMessage target = fullMessage();
+       target = made;
+       made.clearAll();
+       return target;
+     }},
+    {"CopiedWithCopyFrom",
+     [](ofxOscMessage made) {
+       ofxOscMessage target = fullMessage();
+       target.copyFrom(made);
+       return target;
+     }},
+    {"MoveConstructed",
+     [](ofxOscMessage made) {
+       ofxOscMessage moved(std::move(made));
+       made.appendStringArg("the source taken again");  // NOLINT(bugprone-use-after-move)
+       return moved;
+     }},
+    {"MoveAssignedOverAFullMessage",
+     [](ofxOscMessage made) {
+       ofxOscMessage target = fullMessage();
+       target = std::move(made);
+       return target;
+     }},
+    {"OutOfACopiedGroup",
+     [](ofxOscMessage made) {
+       auto group = std::make_unique<ofxOscGroup>();
+       group->addMessage(std::move(made));
+       const ofxOscGroup copy(*group);
+       group.reset();
+       return copy.getMessageAt(0);
+     }},
+};
+
+class OscMessageWays : public OscSender, public testing::WithParamInterface<std::tuple<int, Way>> {};
+
+// Every argument reads back, and goes out, as made: from transmitMessage and
+// inside a bundle.
+TEST_P(OscMessageWays, KeepEveryArgumentByteForByte) {
+  const int count = std::get<0>(GetParam());
+  const ofxOscMessage message = std::get<1>(GetParam()).through(mixed(count));
+  CaptureStderr();
+  expectMixed(message, count);
+  sender.transmitMessage(message);
+  ofxOscGroup group;
+  group.addMessage(message);
+  sender.transmitBundle(group);
+  EXPECT_EQ(GetCapturedStderr(), "");
+  const Bytes expected = osctest::bundleOf({mixedElement(count)});
+  EXPECT_EQ(hex(receiveOne()), hex(expected)) << "transmitMessage";
+  EXPECT_EQ(hex(receiveOne()), hex(expected)) << "transmitBundle";
+}
+
+// 4 arguments fit inside a message; 40 do not, nor do their strings.
+INSTANTIATE_TEST_SUITE_P(Table, OscMessageWays, testing::Combine(testing::Values(4, 40), testing::ValuesIn(kWays)),
+                         [](const testing::TestParamInfo<std::tuple<int, Way>>& info) {
+                           return std::string(std::get<1>(info.param).name) + "_" +
+                                  std::to_string(std::get<0>(info.param)) + "Arguments";
+                         });
 
 // ---- Destinations ----------------------------------------------------------
 
