@@ -1,6 +1,7 @@
 #include "Console.h"
 
 #include <cstdio>
+#include <new>
 
 void say(Channel channel, const std::string& line, ofLogLevel level) {
   if (channel == Channel::running) {
@@ -17,6 +18,11 @@ std::string startUpLine(Program program, const std::string& what) {
 int failAtStart(Program program, const std::string& what, int status) {
   say(Channel::startUp, startUpLine(program, what));
   return status;
+}
+
+std::string whyStopped(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "not enough memory";
+  return e.what();
 }
 
 void RepeatedFailure::update(const ofFailure& failure) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "CommandLine.h"
@@ -39,3 +40,7 @@ class RepeatedFailure {
   const ofLogLevel level_;
   ofFailure told_;
 };
+
+// Why an exception stopped a piece of work, in one line: "not enough
+// memory" for std::bad_alloc, else its own text.
+std::string whyStopped(const std::exception& e);

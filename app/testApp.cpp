@@ -112,10 +112,15 @@ void testApp::openCamera() {
 }
 
 void testApp::update() {
-  retryReports();
-  grabber_.grabFrame();
-  if (grabber_.isFrameNew()) takeNewFrame();
-  for (const ofFrameNotice& notice : grabber_.takeNotices()) tell(notice);
+  try {
+    retryReports();
+    grabber_.grabFrame();
+    if (grabber_.isFrameNew()) takeNewFrame();
+    for (const ofFrameNotice& notice : grabber_.takeNotices()) tell(notice);
+  } catch (const std::exception& e) {
+    // Short of memory, say: this frame is left as it is; the next is tried.
+    updateFailure_.update(ofFailure("a camera frame was skipped: " + whyStopped(e)));
+  }
 }
 
 void testApp::tell(const ofFrameNotice& notice) {
@@ -178,6 +183,14 @@ std::vector<ofRectangle> testApp::followedFaces() const {
 }
 
 void testApp::draw() {
+  try {
+    drawAndReport();
+  } catch (const std::exception& e) {
+    drawFailure_.update(ofFailure("a frame's drawing or report was skipped: " + whyStopped(e)));
+  }
+}
+
+void testApp::drawAndReport() {
   const FaceTracker::Step step = tracker_.step(faces_);
   // Once per camera frame, on the first draw that accepts its face.
   if (frameToFit_ && step.accepted) fitFollowedFace(step);
@@ -237,14 +250,14 @@ void testApp::followPeople() {
   const PeopleTracker::Step step = people_->step(faces_, facesAreNew_);
   facesAreNew_ = false;
   if (options_.faces > 0) {
-    report_.send(peopleReport_.next(people_->people(), step));
+    for (const ofxOscGroup& bundle : peopleReport_.next(people_->people(), step)) report_.send(bundle);
   }
   if (tuioReport_) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     const TuioReport::Bundles bundles = tuioReport_->next(people_->people(), seconds);
-    tuio_.send(bundles.cursors);
-    tuio_.send(bundles.blobs);
+    for (const ofxOscGroup& bundle : bundles.cursors) tuio_.send(bundle);
+    for (const ofxOscGroup& bundle : bundles.blobs) tuio_.send(bundle);
   }
 }
 

@@ -98,6 +98,8 @@ class testApp : public ofBaseApp {
   // One line for something that happened to the frames (a camera that
   // stopped or came back, a frame the source left out).
   void tell(const ofFrameNotice& notice);
+  // The draw hook's work; exceptions are draw()'s to tell.
+  void drawAndReport();
   // Draw steps, in the order draw() takes them.
   void drawPictureAndFaces(const FaceTracker::Step& step) const;
   void fitFollowedFace(const FaceTracker::Step& step);
@@ -118,6 +120,10 @@ class testApp : public ofBaseApp {
   std::optional<TuioReport> tuioReport_;
   std::unique_ptr<FaceDetector> detector_;
   RepeatedFailure detectionFailure_;
+  // What stopped a hook's work (no memory, say): told when it first comes
+  // and when it changes, not on every frame it comes back.
+  RepeatedFailure updateFailure_;
+  RepeatedFailure drawFailure_;
   // The newest camera frame in gray: what the detector and the fitter see.
   ofImage frameGray_;
   // Until setup: the source handed in, if any.

@@ -184,8 +184,8 @@ void BM_TuioSend(benchmark::State& state) {
   for (auto _ : state) {
     const TuioReport::Bundles bundles =
         report.next(frames[draws % kCycle], static_cast<double>(draws) * kFrameSeconds);
-    sender.transmitBundle(bundles.cursors);
-    sender.transmitBundle(bundles.blobs);
+    for (const ofxOscGroup& bundle : bundles.cursors) sender.transmitBundle(bundle);
+    for (const ofxOscGroup& bundle : bundles.blobs) sender.transmitBundle(bundle);
     if (++draws % (kBatch / 2) != 0) continue;
     state.PauseTiming();
     sink.drain();

@@ -204,8 +204,12 @@ int main() {
     PeopleReport report(kWidth, kHeight);
     const PeopleTracker::Step still;
     const std::string what = "people, " + std::to_string(n) + " people";
-    row(what.c_str(), count<ofxOscGroup>([&] { return report.next(present, still); },
-                                         [&](const ofxOscGroup& bundle) { sender.transmitBundle(bundle); }, sink));
+    row(what.c_str(), count<std::vector<ofxOscGroup>>(
+                          [&] { return report.next(present, still); },
+                          [&](const std::vector<ofxOscGroup>& bundles) {
+                            for (const ofxOscGroup& bundle : bundles) sender.transmitBundle(bundle);
+                          },
+                          sink));
   }
 
   for (const int n : {3, 32}) {
@@ -216,8 +220,8 @@ int main() {
     row(what.c_str(), count<TuioReport::Bundles>(
                           [&] { return report.next(present, seconds += 1.0 / 30); },
                           [&](const TuioReport::Bundles& bundles) {
-                            sender.transmitBundle(bundles.cursors);
-                            sender.transmitBundle(bundles.blobs);
+                            for (const ofxOscGroup& bundle : bundles.cursors) sender.transmitBundle(bundle);
+                            for (const ofxOscGroup& bundle : bundles.blobs) sender.transmitBundle(bundle);
                           },
                           sink));
   }

@@ -1,6 +1,7 @@
 #include "HaarFaceDetector.h"
 
 #include <cmath>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/objdetect.hpp>
 #include <utility>
 
@@ -50,6 +51,16 @@ const Detection& HaarFaceDetector::detect(const ofImage& frame, const std::vecto
   for (const SearchArea& area : areas) areas_.push_back(toFinderArea(area));
   finder_.findHaarObjects(frame, areas_);
   found_.failure = finder_.lastFailure();
+  if (found_.failure && !oneThread_) {
+    // Most often OpenCV's threads that cannot be started (a memory limit):
+    // the search runs on this thread alone from now on, and says so once.
+    oneThread_ = true;
+    cv::setNumThreads(1);
+    finder_.findHaarObjects(frame, areas_);
+    if (!finder_.lastFailure()) {
+      found_.failure = ofFailure(found_.failure.why() + "; searching on one thread from now on");
+    }
+  }
   const std::vector<int>& from = finder_.getFoundAreaIndices();
   for (size_t i = 0; i < finder_.foundRegions.size(); ++i) {
     const ofRectangle& face = finder_.foundRegions[i].boundingBox;

@@ -10,7 +10,9 @@
 // Faces found by an OpenCV cascade (ofxCvHaarFinder: Haar or LBP features),
 // with the finder's settings. All the areas of a frame are searched on one
 // equalised picture, so that a face looks the same to the cascade whatever
-// areas are searched.
+// areas are searched. The first search that fails is tried again with OpenCV
+// on one thread, where it stays: what fails for want of memory or threads
+// (a memory limit) then still finds faces.
 class HaarFaceDetector : public FaceDetector {
  public:
   // No cascade yet: every detection finds nothing until one is loaded.
@@ -30,4 +32,6 @@ class HaarFaceDetector : public FaceDetector {
   ofxCvHaarFinder finder_;
   std::vector<ofxCvSearchArea> areas_;
   Detection found_;
+  // A search failed once, and OpenCV was put on one thread for good.
+  bool oneThread_ = false;
 };

@@ -106,6 +106,27 @@ void ofxCvHaarFinder::setClassifier(std::unique_ptr<cv::CascadeClassifier> class
   classifierPath_ = ofToDataPath(path);
 }
 
+template <typename Work>
+int ofxCvHaarFinder::guarded(Work work) {
+  try {
+    return work();
+  } catch (const cv::Exception& e) {
+    return failed(describe(e));
+  } catch (const std::bad_alloc&) {
+    return failed("not enough memory");
+  } catch (const std::exception& e) {
+    // The detector's threads (TBB's) that cannot be started, say.
+    return failed(e.what());
+  }
+}
+
+int ofxCvHaarFinder::failed(const std::string& why) {
+  foundRegions.clear();
+  foundAreaIndices_.clear();
+  lastFailure_ = ofFailure(kDetectionErrorPrefix + why);
+  return 0;
+}
+
 bool ofxCvHaarFinder::acceptsType(const ofImage& input) const {
   const int type = input.getType();
   if (type == OF_IMAGE_GRAYSCALE || type == OF_IMAGE_COLOR) return true;
@@ -135,11 +156,8 @@ int ofxCvHaarFinder::findHaarObjects(const ofImage& input, int minWidth, int min
   if (!classifier_) return 0;
   foundRegions.clear();
   foundAreaIndices_.clear();
-  if (!input.isAllocated()) {
-    lastFailure_ = ofFailure(std::string(kDetectionErrorPrefix) + "the image has no pixels");
-    return 0;
-  }
-  try {
+  if (!input.isAllocated()) return failed("the image has no pixels");
+  return guarded([&] {
     toWorkImage(input);
     cv::Mat whole = workImage_.getCvImage();
     cv::equalizeHist(whole, whole);
@@ -148,11 +166,7 @@ int ofxCvHaarFinder::findHaarObjects(const ofImage& input, int minWidth, int min
     sizes.minHeight = minHeight;
     for (const cv::Rect& hit : searchRegion(whole, sizes)) foundRegions.push_back(ofxCvRegionFromDetection(hit, 0, 0));
     return static_cast<int>(foundRegions.size());
-  } catch (const cv::Exception& e) {
-    foundRegions.clear();
-    lastFailure_ = ofFailure(kDetectionErrorPrefix + describe(e));
-    return 0;
-  }
+  });
 }
 
 int ofxCvHaarFinder::findHaarObjects(const ofImage& input, const ofxCvSearchArea& area) {
@@ -167,11 +181,8 @@ int ofxCvHaarFinder::findHaarObjects(const ofImage& input, const std::vector<ofx
   if (!classifier_) return 0;
   foundRegions.clear();
   foundAreaIndices_.clear();
-  if (!input.isAllocated()) {
-    lastFailure_ = ofFailure(std::string(kDetectionErrorPrefix) + "the image has no pixels");
-    return 0;
-  }
-  try {
+  if (!input.isAllocated()) return failed("the image has no pixels");
+  return guarded([&] {
     toWorkImage(input);
     cv::Mat whole = workImage_.getCvImage();
     cv::equalizeHist(whole, whole);
@@ -195,12 +206,7 @@ int ofxCvHaarFinder::findHaarObjects(const ofImage& input, const std::vector<ofx
       }
     }
     return static_cast<int>(foundRegions.size());
-  } catch (const cv::Exception& e) {
-    foundRegions.clear();
-    foundAreaIndices_.clear();
-    lastFailure_ = ofFailure(kDetectionErrorPrefix + describe(e));
-    return 0;
-  }
+  });
 }
 
 int ofxCvHaarFinder::findHaarObjects(const ofxCvGrayscaleImage& input, int minWidth,
@@ -221,11 +227,8 @@ int ofxCvHaarFinder::findHaarObjects(const ofxCvGrayscaleImage& input, int x, in
   if (!classifier_) return 0;
   foundRegions.clear();
   foundAreaIndices_.clear();
-  if (!input.isAllocated()) {
-    lastFailure_ = ofFailure(std::string(kDetectionErrorPrefix) + "the image has no pixels");
-    return 0;
-  }
-  try {
+  if (!input.isAllocated()) return failed("the image has no pixels");
+  return guarded([&] {
     // The whole input, whatever region an earlier detection used; the work
     // image keeps its buffer while the size stays.
     workImage_ = input;
@@ -242,11 +245,7 @@ int ofxCvHaarFinder::findHaarObjects(const ofxCvGrayscaleImage& input, int x, in
       foundRegions.push_back(ofxCvRegionFromDetection(hit, static_cast<int>(corner.x), static_cast<int>(corner.y)));
     }
     return static_cast<int>(foundRegions.size());
-  } catch (const cv::Exception& e) {
-    foundRegions.clear();
-    lastFailure_ = ofFailure(kDetectionErrorPrefix + describe(e));
-    return 0;
-  }
+  });
 }
 
 std::vector<cv::Rect> ofxCvHaarFinder::searchRegion(const cv::Mat& region, const ofxCvSearchArea& sizes) const {

@@ -155,6 +155,12 @@ class ofxCvHaarFinder {
 
  private:
   void copySettingsAndLoad(const ofxCvHaarFinder& other);
+  // Runs a detection's work: an error of OpenCV's, no memory, or threads
+  // that cannot be started end it as failed() does.
+  template <typename Work>
+  int guarded(Work work);
+  // Ends a detection with no records, 0, and lastFailure() saying why.
+  int failed(const std::string& why);
   // False for an image type the finder cannot search, having logged so.
   bool acceptsType(const ofImage& input) const;
   // The whole input as 8-bit gray into the work image, its ROI the whole.

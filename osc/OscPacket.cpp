@@ -2,6 +2,9 @@
 
 #include <osc/OscOutboundPacketStream.h>
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
 
 // OSC time tag 1 means "immediately".
@@ -38,7 +41,34 @@ void appendGroup(osc::OutboundPacketStream& packet, const ofxOscGroup& group) {
   packet << osc::EndBundle;
 }
 
+// Text and its NUL, padded to a multiple of four bytes, as OSC writes it.
+std::size_t paddedText(std::size_t length) { return (length + 1 + 3) / 4 * 4; }
+
+// Up to its first NUL, as the wire ends it.
+std::size_t textLength(std::string_view text) { return std::min(text.find('\0'), text.size()); }
+
 }  // namespace
+
+std::size_t bundleElementSize(const ofxOscMessage& message) {
+  std::size_t tags = 1;  // the comma
+  std::size_t arguments = 0;
+  for (int32_t i = 0; i < message.getArgCount(); ++i) {
+    switch (message.getArgType(i)) {
+      case OFXOSC_TYPE_INT32:
+      case OFXOSC_TYPE_FLOAT:
+        ++tags;
+        arguments += 4;
+        break;
+      case OFXOSC_TYPE_STRING:
+        ++tags;
+        arguments += paddedText(textLength(message.stringArg(i)));
+        break;
+      default:
+        break;
+    }
+  }
+  return 4 + paddedText(textLength(message.address())) + paddedText(tags) + arguments;
+}
 
 std::size_t writeMessagePacket(const ofxOscMessage& message, char* buffer, std::size_t capacity) {
   osc::OutboundPacketStream packet(buffer, capacity);

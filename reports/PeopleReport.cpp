@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "DatagramPacker.h"
 #include "ofxOscMessage.h"
 
 namespace {
@@ -19,27 +20,27 @@ ofxOscMessage withId(const char* address, int32_t id) {
 PeopleReport::PeopleReport(int32_t pictureWidth, int32_t pictureHeight)
     : width_(pictureWidth), height_(pictureHeight) {}
 
-ofxOscGroup PeopleReport::next(const std::vector<PeopleTracker::Person>& people,
-                               const PeopleTracker::Step& step) {
+std::vector<ofxOscGroup> PeopleReport::next(const std::vector<PeopleTracker::Person>& people,
+                                            const PeopleTracker::Step& step) {
   frame_ = frame_ == std::numeric_limits<int32_t>::max() ? 1 : frame_ + 1;
-  ofxOscGroup bundle;
-  bundle.reserveMessages(static_cast<int32_t>(2 + step.entered.size() + step.left.size() + people.size()));
-  bundle.addMessage(withId("/faces/frame", frame_));
+  DatagramPacker packer;
+  packer.reserve(2 + step.entered.size() + step.left.size() + people.size());
+  packer.addHead(withId("/faces/frame", frame_));
 
   ofxOscMessage alive;
   alive.assignAddress("/faces/alive");
   for (const PeopleTracker::Person& person : people) alive.appendInt32Arg(person.id);
-  bundle.addMessage(std::move(alive));
+  packer.addHead(std::move(alive));
 
-  for (const int32_t id : step.entered) bundle.addMessage(withId("/faces/enter", id));
-  for (const int32_t id : step.left) bundle.addMessage(withId("/faces/leave", id));
+  for (const int32_t id : step.entered) packer.addItem(withId("/faces/enter", id));
+  for (const int32_t id : step.left) packer.addItem(withId("/faces/leave", id));
 
   for (const PeopleTracker::Person& person : people) {
     ofxOscMessage face = withId("/faces/face", person.id);
     face.appendFloatArg(static_cast<float>(static_cast<double>(person.centre.x) / width_ - 0.5));
     face.appendFloatArg(static_cast<float>(static_cast<double>(person.centre.y) / height_ - 0.5));
     face.appendFloatArg(static_cast<float>(static_cast<double>(person.side) / width_));
-    bundle.addMessage(std::move(face));
+    packer.addItem(std::move(face));
   }
-  return bundle;
+  return std::move(packer).bundles();
 }

@@ -24,9 +24,12 @@ class PeopleReport {
   // The camera picture's size in pixels.
   PeopleReport(int32_t pictureWidth, int32_t pictureHeight);
 
-  // The bundle for one draw, from the tracker's people and what the draw
-  // changed; counts the draw.
-  ofxOscGroup next(const std::vector<PeopleTracker::Person>& people, const PeopleTracker::Step& step);
+  // The bundles for one draw, from the tracker's people and what the draw
+  // changed; counts the draw. One bundle, unless it would not fit a whole
+  // datagram (kLargestWholeDatagram): then every bundle of the draw starts
+  // with /faces/frame (the same number) and the whole /faces/alive, and the
+  // enter, leave and face messages follow across them, in this order.
+  std::vector<ofxOscGroup> next(const std::vector<PeopleTracker::Person>& people, const PeopleTracker::Step& step);
 
  private:
   const int32_t width_;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "DatagramPacker.h"
 #include "ofxOscMessage.h"
 
 namespace {
@@ -19,24 +20,23 @@ ofxOscMessage command(const char* profile, const char* name) {
 constexpr const char* kCursors = "/tuio/2Dcur";
 constexpr const char* kBlobs = "/tuio/2Dblb";
 
-// A profile's bundle up to its "set" messages: "source" and "alive".
-ofxOscGroup begun(const char* profile, const std::string& source,
-                  const std::vector<PeopleTracker::Person>& people) {
-  ofxOscGroup bundle;
-  bundle.reserveMessages(static_cast<int32_t>(3 + people.size()));  // source, alive, a set each, fseq
+// Every bundle of a profile's frame starts with "source" and the whole
+// "alive" list and ends with the frame's "fseq": TUIO 1.1 clients merge a
+// frame sent as several bundles by its fseq.
+DatagramPacker begun(const char* profile, const std::string& source, const std::vector<PeopleTracker::Person>& people,
+                     int32_t fseq) {
+  DatagramPacker packer;
+  packer.reserve(3 + people.size());  // source, alive, a set each, fseq
   ofxOscMessage sourceMessage = command(profile, "source");
   sourceMessage.appendStringArg(source);
-  bundle.addMessage(std::move(sourceMessage));
+  packer.addHead(std::move(sourceMessage));
   ofxOscMessage alive = command(profile, "alive");
   for (const PeopleTracker::Person& person : people) alive.appendInt32Arg(person.id);
-  bundle.addMessage(std::move(alive));
-  return bundle;
-}
-
-void end(ofxOscGroup& bundle, const char* profile, int32_t fseq) {
-  ofxOscMessage message = command(profile, "fseq");
-  message.appendInt32Arg(fseq);
-  bundle.addMessage(std::move(message));
+  packer.addHead(std::move(alive));
+  ofxOscMessage frame = command(profile, "fseq");
+  frame.appendInt32Arg(fseq);
+  packer.setTail(std::move(frame));
+  return packer;
 }
 
 void appendFloats(ofxOscMessage& message, std::initializer_list<double> values) {
@@ -72,7 +72,8 @@ TuioReport::Motion TuioReport::motionOf(const PeopleTracker::Person& person, con
 
 TuioReport::Bundles TuioReport::next(const std::vector<PeopleTracker::Person>& people, const double seconds) {
   fseq_ = fseq_ == std::numeric_limits<int32_t>::max() ? 1 : fseq_ + 1;
-  Bundles bundles{begun(kCursors, source_, people), begun(kBlobs, source_, people)};
+  DatagramPacker cursors = begun(kCursors, source_, people, fseq_);
+  DatagramPacker blobs = begun(kBlobs, source_, people, fseq_);
   nextMotions_.clear();
   nextMotions_.reserve(people.size());
   for (const PeopleTracker::Person& person : people) {
@@ -83,19 +84,16 @@ TuioReport::Bundles TuioReport::next(const std::vector<PeopleTracker::Person>& p
     ofxOscMessage cursor = command(kCursors, "set");
     cursor.appendInt32Arg(person.id);
     appendFloats(cursor, {m.x, m.y, m.vx, m.vy, m.acceleration});
-    bundles.cursors.addMessage(std::move(cursor));
+    cursors.addItem(std::move(cursor));
 
     ofxOscMessage blob = command(kBlobs, "set");
     blob.appendInt32Arg(person.id);
     appendFloats(blob, {m.x, m.y, 0, w, h, w * h, m.vx, m.vy, 0, m.acceleration, 0});
-    bundles.blobs.addMessage(std::move(blob));
+    blobs.addItem(std::move(blob));
     nextMotions_.push_back(m);
   }
 
-  end(bundles.cursors, kCursors, fseq_);
-  end(bundles.blobs, kBlobs, fseq_);
-
   motions_.swap(nextMotions_);
   lastSeconds_ = seconds;
-  return bundles;
+  return {std::move(cursors).bundles(), std::move(blobs).bundles()};
 }

@@ -29,9 +29,13 @@
 // worked out in double precision and rounded once.
 class TuioReport {
  public:
+  // Each profile's frame as bundles of at most a whole datagram
+  // (kLargestWholeDatagram): one, unless many people do not fit; then each
+  // bundle has the source, the whole alive list, its share of the sets and
+  // the frame's fseq.
   struct Bundles {
-    ofxOscGroup cursors;
-    ofxOscGroup blobs;
+    std::vector<ofxOscGroup> cursors;
+    std::vector<ofxOscGroup> blobs;
   };
 
   // `source` names the sender in both profiles ("facetracker@studio-pc");

@@ -287,6 +287,72 @@ TEST(WithoutAWindow, ABrokenPipeAsStandardOutputDoesNotEndTheReport) {
   EXPECT_EQ(tracker.standardError(), "");
 }
 
+// The address space a program takes once it reports, in bytes (VmSize).
+unsigned long long addressSpaceOf(const Process& program) {
+  std::ifstream status("/proc/" + std::to_string(program.pid()) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  }
+  return 0;
+}
+
+// Under a memory limit (`ulimit -v`, as a small board's service may run)
+// nothing aborts. The replay of a crowded picture with every person's
+// landmarks, at a limit under which OpenCV's detector could not start its
+// threads, either reports on, having told what it lacked in one line, or
+// ends with status 1 and one line saying what failed. A landmark model that
+// does not fit (a limit a little above what the program takes without it)
+// is told as memory, not as a package to install.
+TEST(WithoutAWindow, UnderAMemoryLimitNothingAborts) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any such limit allows";
+#else
+  testsupport::ImageSequence crowd("crowd");
+  crowd.add(testsupport::crowdedScene(20), 3);
+  {
+    UdpReceiver listener;
+    Process::Options options{{}, buildDir};
+    options.addressSpaceLimit = 420ull << 20;
+    Process tracker({"env", "-u", "DISPLAY", testsupport::programPath("facetracker-replay"), crowd.pattern(),
+                     "--no-window", "--faces", "32", "--gestures", "--send",
+                     "127.0.0.1:" + std::to_string(listener.port())},
+                    options);
+    const auto got = listener.receiveUntil([](const std::vector<Bytes>& all) { return all.size() >= 300; }, 90s);
+    if (const std::optional<int> ended = tracker.waitForExit(std::chrono::milliseconds(0))) {
+      EXPECT_EQ(*ended, 1) << tracker.standardError();
+      const std::string err = tracker.standardError();
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    } else {
+      EXPECT_GE(got.size(), 300u) << "it reports on";
+      tracker.signal(SIGTERM);
+      EXPECT_EQ(tracker.waitForExit(60s), 0);
+      const std::string out = tracker.standardOutput();
+      EXPECT_LE(std::count(out.begin(), out.end(), '\n'), 2) << out;
+      EXPECT_EQ(tracker.standardError(), "");
+    }
+  }
+  // What the camera program takes without the model (70 MB once loaded).
+  unsigned long long withoutModel = 0;
+  {
+    UdpReceiver listener;
+    Process tracker({"env", "-u", "DISPLAY", testsupport::programPath("facetracker"), "--no-window", "--send",
+                     "127.0.0.1:" + std::to_string(listener.port())},
+                    {{}, buildDir});
+    ASSERT_TRUE(listener.receive(60s));
+    withoutModel = addressSpaceOf(tracker);
+    ASSERT_GT(withoutModel, 0u);
+  }
+  Process::Options options{{}, buildDir};
+  options.addressSpaceLimit = withoutModel + (30ull << 20);
+  Process tracker({"env", "-u", "DISPLAY", testsupport::programPath("facetracker"), "--no-window", "--gestures"},
+                  options);
+  EXPECT_EQ(tracker.waitForExit(60s), 2);
+  const std::string err = tracker.standardError();
+  EXPECT_EQ(err, "facetracker: landmark model '" + testsupport::landmarkModelPath() +
+                     "': cannot be loaded: not enough memory\n");
+#endif
+}
+
 // Started with standard output or error closed (cron, some service
 // managers), the program must not let its socket take descriptor 1 or 2:
 // then every console line would go to the receiver. A recording with a

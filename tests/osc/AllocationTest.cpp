@@ -249,32 +249,36 @@ const Budget kBudgets[] = {
          sender.transmitMessage(FaceReport::found(true));
        });
      }},
-    // The message list: measured 1.
-    {"ThePeopleReportOfThreePeople", 1, 2,
+    // The message list, and the list of bundles (one while the report fits
+    // a datagram): measured 2.
+    {"ThePeopleReportOfThreePeople", 2, 2,
      [](ofxOscSender& sender) {
        PeopleReport report(320, 240);
        const std::vector<PeopleTracker::Person> people = threePeople();
        const PeopleTracker::Step step;
-       sender.transmitBundle(report.next(people, step));
-       return allocationsOf([&] { sender.transmitBundle(report.next(people, step)); });
+       for (const ofxOscGroup& bundle : report.next(people, step)) sender.transmitBundle(bundle);
+       return allocationsOf([&] {
+         for (const ofxOscGroup& bundle : report.next(people, step)) sender.transmitBundle(bundle);
+       });
      }},
     // A draw after the first two (which make room for the people's
-    // motions): per bundle its message list, "source" and its string, and
-    // each person's "set" (more arguments than a message keeps inside):
-    // measured 10.
-    {"BothTuioBundlesOfThreePeople", 10, 6,
+    // motions): per profile its message list, the list of its bundles (one
+    // while the frame fits a datagram), "source" and its string, and each
+    // person's "set" (more arguments than a message keeps inside): measured
+    // 12.
+    {"BothTuioBundlesOfThreePeople", 12, 6,
      [](ofxOscSender& sender) {
        TuioReport report(kSource, 320, 240);
        const std::vector<PeopleTracker::Person> people = threePeople();
        for (const double seconds : {1.0, 1.0 + 1.0 / 30}) {
          const TuioReport::Bundles earlier = report.next(people, seconds);
-         sender.transmitBundle(earlier.cursors);
-         sender.transmitBundle(earlier.blobs);
+         for (const ofxOscGroup& bundle : earlier.cursors) sender.transmitBundle(bundle);
+         for (const ofxOscGroup& bundle : earlier.blobs) sender.transmitBundle(bundle);
        }
        return allocationsOf([&] {
          const TuioReport::Bundles bundles = report.next(people, 1.0 + 2.0 / 30);
-         sender.transmitBundle(bundles.cursors);
-         sender.transmitBundle(bundles.blobs);
+         for (const ofxOscGroup& bundle : bundles.cursors) sender.transmitBundle(bundle);
+         for (const ofxOscGroup& bundle : bundles.blobs) sender.transmitBundle(bundle);
        });
      }},
     // The message list: measured 1.

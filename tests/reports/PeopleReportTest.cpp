@@ -34,6 +34,13 @@ Bytes message(const std::string& address, const std::string& tags, const Bytes& 
   return oscString(address) + oscString("," + tags) + arguments;
 }
 
+// The one bundle of a report that fits a datagram.
+const ofxOscGroup& only(const std::vector<ofxOscGroup>& bundles) {
+  EXPECT_EQ(bundles.size(), 1u);
+  static const ofxOscGroup none;
+  return bundles.empty() ? none : bundles.front();
+}
+
 PeopleTracker::Person person(int32_t id, float x, float y, float side) {
   PeopleTracker::Person p;
   p.id = id;
@@ -59,7 +66,7 @@ TEST_F(SentBundles, ThePeopleReportByteForByte) {
   PeopleTracker::Step step;
   step.entered = {3};
   step.left = {2};
-  const Bytes first = sent(report.next(people, step));
+  const Bytes first = sent(only(report.next(people, step)));
   const Bytes expectedFirst = osctest::bundleOf({
       message("/faces/frame", "i", i32(1)),
       message("/faces/alive", "ii", i32(1) + i32(3)),
@@ -72,7 +79,7 @@ TEST_F(SentBundles, ThePeopleReportByteForByte) {
   EXPECT_EQ(hex(first), hex(expectedFirst));
 
   // The next draw: nobody left, and the frame counts on.
-  const Bytes second = sent(report.next({}, {}));
+  const Bytes second = sent(only(report.next({}, {})));
   const Bytes expectedSecond = osctest::bundleOf({
       message("/faces/frame", "i", i32(2)),
       message("/faces/alive", "", ""),
@@ -93,7 +100,7 @@ TEST_F(SentBundles, TuioCursorsAndBlobsByteForByte) {
   const Bytes source = oscString("source") + oscString("facetracker@test");
   const Bytes alive = oscString("alive") + i32(2) + i32(5);
   const Bytes fseq = oscString("fseq") + i32(2);
-  EXPECT_EQ(hex(sent(bundles.cursors)),
+  EXPECT_EQ(hex(sent(only(bundles.cursors))),
             hex(osctest::bundleOf({
                 message("/tuio/2Dcur", "ss", source),
                 message("/tuio/2Dcur", "sii", alive),
@@ -104,7 +111,7 @@ TEST_F(SentBundles, TuioCursorsAndBlobsByteForByte) {
                 message("/tuio/2Dcur", "si", fseq),
             })));
   // w, h: 60 of 320 and of 240; area w * h.
-  EXPECT_EQ(hex(sent(bundles.blobs)),
+  EXPECT_EQ(hex(sent(only(bundles.blobs))),
             hex(osctest::bundleOf({
                 message("/tuio/2Dblb", "ss", source),
                 message("/tuio/2Dblb", "sii", alive),
@@ -121,7 +128,7 @@ TEST_F(SentBundles, TuioCursorsAndBlobsByteForByte) {
 TEST(TuioReport, NobodyIsAnEmptyAliveBetweenSourceAndFseq) {
   TuioReport report("facetracker@test", 320, 240);
   const TuioReport::Bundles bundles = report.next({}, 0);
-  for (const ofxOscGroup* bundle : {&bundles.cursors, &bundles.blobs}) {
+  for (const ofxOscGroup* bundle : {&only(bundles.cursors), &only(bundles.blobs)}) {
     ASSERT_EQ(bundle->getMessageCount(), 3);
     EXPECT_EQ(bundle->getMessageAt(0).getArgAsString(0), "source");
     EXPECT_EQ(bundle->getMessageAt(1).getArgAsString(0), "alive");
@@ -155,8 +162,8 @@ TEST(TuioReport, VelocityAndAccelerationFromTheLastTwoDraws) {
     SCOPED_TRACE("at " + std::to_string(d.seconds) + " s");
     const TuioReport::Bundles bundles = report.next({person(7, d.x, d.y, 60)}, d.seconds);
     ++fseq;
-    const ofxOscMessage& cursor = bundles.cursors.getMessageAt(2);
-    const ofxOscMessage& blob = bundles.blobs.getMessageAt(2);
+    const ofxOscMessage& cursor = only(bundles.cursors).getMessageAt(2);
+    const ofxOscMessage& blob = only(bundles.blobs).getMessageAt(2);
     ASSERT_EQ(cursor.getArgAsString(0), "set");
     ASSERT_EQ(blob.getArgAsString(0), "set");
     EXPECT_EQ(cursor.getArgAsInt32(1), 7);
@@ -168,8 +175,8 @@ TEST(TuioReport, VelocityAndAccelerationFromTheLastTwoDraws) {
     EXPECT_EQ(blob.getArgAsFloat(8), d.vx);
     EXPECT_EQ(blob.getArgAsFloat(9), d.vy);
     EXPECT_EQ(blob.getArgAsFloat(11), d.m);
-    EXPECT_EQ(bundles.cursors.getMessageAt(3).getArgAsInt32(1), fseq);
-    EXPECT_EQ(bundles.blobs.getMessageAt(3).getArgAsInt32(1), fseq);
+    EXPECT_EQ(only(bundles.cursors).getMessageAt(3).getArgAsInt32(1), fseq);
+    EXPECT_EQ(only(bundles.blobs).getMessageAt(3).getArgAsInt32(1), fseq);
   }
 }
 
@@ -178,11 +185,118 @@ TEST(TuioReport, APersonWhoCameBackUnderANewIdStartsAtRest) {
   report.next({person(1, 100, 100, 60)}, 1.0);
   // Id 1 left and id 2 came far away: 2 has no previous draw.
   const TuioReport::Bundles bundles = report.next({person(2, 300, 200, 60)}, 1.5);
-  const ofxOscMessage& cursor = bundles.cursors.getMessageAt(2);
+  const ofxOscMessage& cursor = only(bundles.cursors).getMessageAt(2);
   EXPECT_EQ(cursor.getArgAsInt32(1), 2);
   EXPECT_EQ(cursor.getArgAsFloat(4), 0.0f);
   EXPECT_EQ(cursor.getArgAsFloat(5), 0.0f);
   EXPECT_EQ(cursor.getArgAsFloat(6), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Every datagram crosses a link with an MTU of 1500 whole: a crowd's people
+// report and TUIO bundles are split over several, each complete in itself.
+std::size_t packetSize(const ofxOscGroup& bundle) {
+  static char buffer[ofxOscSender::kBundlePacketBytes];
+  return writeBundlePacket(bundle, buffer, sizeof buffer);
+}
+
+std::vector<PeopleTracker::Person> crowd(int count) {
+  std::vector<PeopleTracker::Person> people;
+  for (int i = 0; i < count; ++i) people.push_back(person(i + 1, 10.0f + 9 * i, 20.0f + 6 * i, 30.0f + i));
+  return people;
+}
+
+std::vector<int32_t> ids(const std::vector<PeopleTracker::Person>& people) {
+  std::vector<int32_t> out;
+  for (const PeopleTracker::Person& p : people) out.push_back(p.id);
+  return out;
+}
+
+std::vector<int32_t> int32Args(const ofxOscMessage& message, int32_t from = 0) {
+  std::vector<int32_t> out;
+  for (int32_t i = from; i < message.getArgCount(); ++i) out.push_back(message.getArgAsInt32(i));
+  return out;
+}
+
+TEST(Datagrams, ThePeopleReportOfACrowdIsSplitIntoWholeDatagramsThatEachStartWithTheFrame) {
+  for (const int count : {1, 16, 32}) {
+    SCOPED_TRACE(testing::Message() << count << " people, all entering and as many leaving");
+    const std::vector<PeopleTracker::Person> people = crowd(count);
+    PeopleTracker::Step step;
+    for (int i = 0; i < count; ++i) {
+      step.entered.push_back(i + 1);
+      step.left.push_back(100 + i);
+    }
+    PeopleReport report(320, 240);
+    report.next({}, {});
+    const std::vector<ofxOscGroup> bundles = report.next(people, step);
+    std::vector<std::string> items;
+    for (const ofxOscGroup& bundle : bundles) {
+      EXPECT_LE(packetSize(bundle), kLargestWholeDatagram);
+      ASSERT_GE(bundle.getMessageCount(), 3);
+      EXPECT_EQ(bundle.getMessageAt(0).address(), "/faces/frame");
+      EXPECT_EQ(bundle.getMessageAt(0).getArgAsInt32(0), 2) << "the draw's number in each";
+      EXPECT_EQ(bundle.getMessageAt(1).address(), "/faces/alive");
+      EXPECT_EQ(int32Args(bundle.getMessageAt(1)), ids(people)) << "the whole alive list in each";
+      for (int32_t m = 2; m < bundle.getMessageCount(); ++m) {
+        const ofxOscMessage& item = bundle.getMessageAt(m);
+        items.push_back(item.address() + " " + std::to_string(item.getArgAsInt32(0)));
+      }
+    }
+    // Across the bundles, in order: who entered, who left, each face.
+    std::vector<std::string> expected;
+    for (const int32_t id : step.entered) expected.push_back("/faces/enter " + std::to_string(id));
+    for (const int32_t id : step.left) expected.push_back("/faces/leave " + std::to_string(id));
+    for (const PeopleTracker::Person& p : people) expected.push_back("/faces/face " + std::to_string(p.id));
+    EXPECT_EQ(items, expected);
+    if (count == 1) {
+      EXPECT_EQ(bundles.size(), 1u) << "what fits is one bundle";
+    }
+    if (count == 32) {
+      EXPECT_GT(bundles.size(), 1u);
+    }
+  }
+}
+
+TEST(Datagrams, EachTuioBundleOfACrowdHasTheSourceTheWholeAliveListItsSetsAndTheFramesFseq) {
+  for (const int count : {1, 16, 32}) {
+    SCOPED_TRACE(testing::Message() << count << " people");
+    const std::vector<PeopleTracker::Person> people = crowd(count);
+    TuioReport report("facetracker@test", 320, 240);
+    report.next(people, 1.0);
+    const TuioReport::Bundles frame = report.next(people, 1.0 + 1.0 / 30);
+    for (const auto& [profile, bundles] :
+         {std::pair{std::string("/tuio/2Dcur"), &frame.cursors}, std::pair{std::string("/tuio/2Dblb"), &frame.blobs}}) {
+      SCOPED_TRACE(profile);
+      std::vector<int32_t> set;
+      for (const ofxOscGroup& bundle : *bundles) {
+        EXPECT_LE(packetSize(bundle), kLargestWholeDatagram);
+        const int32_t n = bundle.getMessageCount();
+        ASSERT_GE(n, 3);
+        for (int32_t m = 0; m < n; ++m) EXPECT_EQ(bundle.getMessageAt(m).address(), profile);
+        EXPECT_EQ(bundle.getMessageAt(0).getArgAsString(0), "source");
+        EXPECT_EQ(bundle.getMessageAt(0).getArgAsString(1), "facetracker@test");
+        EXPECT_EQ(bundle.getMessageAt(1).getArgAsString(0), "alive");
+        EXPECT_EQ(int32Args(bundle.getMessageAt(1), 1), ids(people));
+        EXPECT_EQ(bundle.getMessageAt(n - 1).getArgAsString(0), "fseq");
+        EXPECT_EQ(bundle.getMessageAt(n - 1).getArgAsInt32(1), 2) << "one frame";
+        for (int32_t m = 2; m < n - 1; ++m) {
+          EXPECT_EQ(bundle.getMessageAt(m).getArgAsString(0), "set");
+          set.push_back(bundle.getMessageAt(m).getArgAsInt32(1));
+        }
+      }
+      EXPECT_EQ(set, ids(people)) << "everyone set once, in order";
+      if (count == 1) {
+      EXPECT_EQ(bundles->size(), 1u);
+    }
+      if (count == 32) {
+      EXPECT_GT(bundles->size(), 1u);
+    }
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -96,6 +97,10 @@ Process::Process(const std::vector<std::string>& argv, const Options& options)
       if (fd > 2) close(fd);
     }
     for (const int fd : options.closedDescriptors) close(fd);
+    if (options.addressSpaceLimit != 0) {
+      const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
     execve(args[0], args.data(), envp.data());
     execvpe(args[0], args.data(), envp.data());

@@ -30,6 +30,9 @@ class Process {
     // Standard output is a pipe whose reader has already gone (a `| head`
     // that ended): every write to it fails.
     bool standardOutputToClosedPipe = false;
+    // The most address space the program may take, in bytes, as `ulimit -v`
+    // sets it; 0: no limit.
+    unsigned long long addressSpaceLimit = 0;
     // SIGINT and SIGTERM are blocked when the program starts, so that one
     // sent before it could answer it waits for it.
     bool stopSignalsHeld = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <opencv2/imgcodecs.hpp>
@@ -23,6 +24,16 @@ cv::Mat shifted(const cv::Mat& picture, int dx, int dy) {
   const cv::Mat move = (cv::Mat_<double>(2, 3) << 1, 0, dx, 0, 1, dy);
   cv::warpAffine(picture, out, move, picture.size(), cv::INTER_NEAREST, cv::BORDER_REPLICATE);
   return out;
+}
+
+cv::Mat crowdedScene(int count) {
+  const cv::Mat astronaut = fixture("astronaut.png");
+  cv::Mat face;
+  // The head, with a margin the cascade needs around it.
+  cv::resize(astronaut(cv::Rect(70, 6, 182, 182)), face, cv::Size(60, 60), 0, 0, cv::INTER_AREA);
+  cv::Mat scene(240, 320, CV_8UC3, cv::Scalar(40, 40, 40));
+  for (int i = 0; i < std::min(count, 20); ++i) face.copyTo(scene(cv::Rect(i % 5 * 64, i / 5 * 60, 60, 60)));
+  return scene;
 }
 
 ImageSequence::ImageSequence(const std::string& tag) {
