@@ -7,12 +7,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "OscDecoder.h"
 #include "UdpReceiver.h"
 
 namespace {
+
 volatile std::sig_atomic_t stopRequested = 0;
 void requestStop(int) { stopRequested = 1; }
+
+// The address of the datagram's first message; empty if it has none or does
+// not read as OSC.
+std::string addressOf(const testsupport::Bytes& datagram) {
+  const testsupport::OscDecoding decoding = testsupport::decodeOsc(datagram);
+  if (!decoding) return "";
+  const std::vector<testsupport::OscMessage> messages = decoding.packet->messages();
+  return messages.empty() ? "" : messages[0].address;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,8 +49,7 @@ int main(int argc, char** argv) {
     if (!datagram) continue;
     last = std::chrono::steady_clock::now();
     if (count++ == 0) first = last;
-    const std::string address =
-        datagram->size() > 20 ? reinterpret_cast<const char*>(datagram->data() + 20) : "";
+    const std::string address = addressOf(*datagram);
     int index = 0;
     while (index < 3 && address != order[index]) ++index;
     if (expected >= 0 && index != expected) ++outOfOrder;

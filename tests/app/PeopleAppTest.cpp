@@ -3,12 +3,13 @@
 // and that only a new camera frame confirms a person.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "OscReport.h"
 #include "ScriptedTracker.h"
 #include "UdpReceiver.h"
 
@@ -16,55 +17,25 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Datagram = std::vector<uint8_t>;
-
-// A minimal OSC reader for these tests: a bundle's messages, each as its
-// address and its int32 and string arguments in order (floats skipped).
+// A message as these tests compare it: its address and its int32 and
+// string arguments in order, int32s in decimal (floats left out).
 struct Message {
   std::string address;
-  std::vector<std::string> words;  // strings as they are, int32s in decimal
+  std::vector<std::string> words;
 };
 
-class Reader {
- public:
-  Reader(const Datagram& d, size_t from, size_t end) : d_(d), at_(from), end_(end) {}
-  std::string text() {
-    std::string s;
-    while (at_ < end_ && d_[at_] != 0) s += static_cast<char>(d_[at_++]);
-    at_ = (at_ / 4 + 1) * 4;  // past the NUL and the padding
-    return s;
-  }
-  uint32_t word() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4 && at_ < end_; ++i) v = v << 8 | d_[at_++];
-    return v;
-  }
-
- private:
-  const Datagram& d_;
-  size_t at_, end_;
-};
-
-std::vector<Message> messagesOf(const Datagram& bundle) {
+// A bundle's messages, decoded by the tests' OSC decoder.
+std::vector<Message> messagesOf(const testsupport::Bytes& datagram) {
+  const testsupport::OscPacket packet = testsupport::packetOf(datagram);
+  EXPECT_NE(packet.bundle(), nullptr) << "not a bundle: " << packet;
   std::vector<Message> messages;
-  if (bundle.size() < 16 || std::string(bundle.begin(), bundle.begin() + 7) != "#bundle") {
-    ADD_FAILURE() << "not a bundle";
-    return messages;
-  }
-  size_t at = 16;
-  while (at + 4 <= bundle.size()) {
-    const size_t size = Reader(bundle, at, at + 4).word();
-    Reader element(bundle, at + 4, std::min(bundle.size(), at + 4 + size));
-    Message m;
-    m.address = element.text();
-    const std::string tags = element.text();
-    for (size_t t = 1; t < tags.size(); ++t) {
-      if (tags[t] == 'i') m.words.push_back(std::to_string(static_cast<int32_t>(element.word())));
-      if (tags[t] == 'f') element.word();
-      if (tags[t] == 's') m.words.push_back(element.text());
+  for (const testsupport::OscMessage& m : packet.messages()) {
+    Message message{m.address, {}};
+    for (std::size_t i = 0; i < m.arguments.size(); ++i) {
+      if (const auto number = m.argument<int32_t>(i)) message.words.push_back(std::to_string(*number));
+      if (const auto text = m.argument<std::string>(i)) message.words.push_back(*text);
     }
-    messages.push_back(m);
-    at += 4 + size;
+    messages.push_back(message);
   }
   return messages;
 }

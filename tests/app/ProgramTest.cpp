@@ -21,6 +21,7 @@
 #include "XProgram.h"
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using testsupport::RgbImage;
 using testsupport::UdpReceiver;
 using testsupport::XProgram;
@@ -38,19 +39,11 @@ XProgram startTracker(std::vector<std::string> argv = {testsupport::programPath(
 }
 
 // The three datagrams of a report with the marker at rest in the centre
-// with side 100: "/face/x" 0.0, "/face/y" 0.0, "/face/size" 0.3125.
-const Bytes restingX = {0x23, 0x62, 0x75, 0x6E, 0x64, 0x6C, 0x65, 0x00,  // #bundle
-                        0, 0, 0, 0, 0, 0, 0, 1,                          // time tag 1
-                        0, 0, 0, 16,                                     // element size
-                        '/', 'f', 'a', 'c', 'e', '/', 'x', 0,            // address
-                        ',', 'f', 0, 0,                                  // type tags
-                        0, 0, 0, 0};                                     // 0.0
-const Bytes restingY = {0x23, 0x62, 0x75, 0x6E, 0x64, 0x6C, 0x65, 0x00, 0, 0, 0, 0, 0, 0,
-                        0, 1, 0, 0, 0, 16, '/', 'f', 'a', 'c', 'e', '/', 'y', 0,
-                        ',', 'f', 0, 0, 0, 0, 0, 0};
-const Bytes restingSize = {0x23, 0x62, 0x75, 0x6E, 0x64, 0x6C, 0x65, 0x00, 0, 0, 0, 0, 0, 0,
-                           0, 1, 0, 0, 0, 20, '/', 'f', 'a', 'c', 'e', '/', 's', 'i',
-                           'z', 'e', 0, 0, ',', 'f', 0, 0, 0x3E, 0xA0, 0x00, 0x00};
+// with side 100: "/face/x" 0.0, "/face/y" 0.0, "/face/size" 0.3125, each a
+// bundle (time tag 1) of one message behind its size.
+const Bytes restingX = "#bundle\0" "\0\0\0\0\0\0\0\1" "\0\0\0\x10" "/face/x\0" ",f\0\0" "\0\0\0\0"s;
+const Bytes restingY = "#bundle\0" "\0\0\0\0\0\0\0\1" "\0\0\0\x10" "/face/y\0" ",f\0\0" "\0\0\0\0"s;
+const Bytes restingSize = "#bundle\0" "\0\0\0\0\0\0\0\1" "\0\0\0\x14" "/face/size\0\0" ",f\0\0" "\x3e\xa0\0\0"s;
 
 void endWithEscape(XProgram& program) {
   program.pressKey("Escape");
@@ -107,7 +100,7 @@ TEST(Program, ReportsTheRestingMarkerThreeDatagramsPerFrameInOrder) {
   EXPECT_EQ(datagrams.size() % 3, 0u) << "a whole report per draw";
   for (size_t i = 0; i < datagrams.size(); ++i) {
     const Bytes& expected = i % 3 == 0 ? restingX : i % 3 == 1 ? restingY : restingSize;
-    ASSERT_EQ(datagrams[i], expected) << "datagram " << i;
+    ASSERT_EQ(testsupport::hex(datagrams[i]), testsupport::hex(expected)) << "datagram " << i;
   }
 }
 

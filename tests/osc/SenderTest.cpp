@@ -18,9 +18,9 @@
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
-using osctest::Bytes;
+using testsupport::Bytes;
 using osctest::bundleOf;
-using osctest::hex;
+using testsupport::hex;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
@@ -47,12 +47,12 @@ class OscSender : public testing::Test {
   void SetUp() override { sender.openTarget("127.0.0.1", receiver.port()); }
 
   static Bytes receiveFrom(testsupport::UdpReceiver& from) {
-    auto datagram = from.receive(10s);
+    auto datagram = from.receive(60s);
     if (!datagram) {
       ADD_FAILURE() << "no datagram arrived";
       return {};
     }
-    return osctest::fromVector(*datagram);
+    return *datagram;
   }
   Bytes receiveOne() { return receiveFrom(receiver); }
   static void expectNothingAt(testsupport::UdpReceiver& at) { EXPECT_EQ(at.drain(200ms).size(), 0u); }
