@@ -252,7 +252,7 @@ TEST(PeopleProgram, EveryPersonComesAndGoesAsTheSceneSaysInTheReportAndInTuio) {
   testsupport::ImageSequence recording("facetracker-people");
   for (const cv::Mat& frame : makeScene()) recording.add(frame);
 
-  Process listener({NODE_PROGRAM, TUIO_LISTENER});
+  Process listener({NODE_PROGRAM, testsupport::sourceDir() + "/tests/app/tuio/listen.mjs"});
   std::string ports;
   ASSERT_TRUE(testsupport::eventually(
       [&] {

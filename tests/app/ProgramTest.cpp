@@ -190,7 +190,7 @@ TEST(Replay, AFileItCannotReadIsOneLineAndAFailureBeforeAnyWindow) {
   } cases[] = {
       {"/nonexistent/video.avi", ""},
       {"/nonexistent/frame_%03d.png", ""},
-      {std::string(FACETRACKER_SOURCE_DIR) + "/README.md", ""},
+      {testsupport::sourceDir() + "/README.md", ""},
       // Nothing to play from: a reader would wait on a FIFO for good.
       {fifo, ": not a regular file"},
       {"/dev/null", ": not a regular file"},
