@@ -63,6 +63,11 @@ std::string joined(const std::vector<std::string>& words, size_t from = 0) {
   return text;
 }
 
+// Whether nothing more arrives at `receiver`: a quiet while, the one wait
+// here that is not for an event, since none can say that a datagram will
+// not come. Only where that absence is what a test checks.
+bool nothingMoreAt(testsupport::UdpReceiver& receiver) { return receiver.drain(200ms).empty(); }
+
 struct PeopleApp {
   PeopleApp(int32_t faces, bool tuio) : scripted(options(faces, tuio, report.port(), tuioPort.port())) {}
   static TrackerOptions options(int32_t faces, bool tuio, uint16_t report, uint16_t tuioPort) {
@@ -92,12 +97,13 @@ void play(PeopleApp& app) {
 TEST(WindowlessPeople, ThePeopleBundleFollowsTheFaceReportAndTuioGoesToItsOwnDestination) {
   PeopleApp app(2, true);
   play(app);
-  // Everything was sent synchronously on loopback before draw() returned.
-  const auto report = app.report.drain(300ms);
-  const auto tuio = app.tuioPort.drain(300ms);
   const size_t draws = std::size(kNewFrame);
+  const auto report = app.report.receiveCount(4 * draws, 60s);
+  const auto tuio = app.tuioPort.receiveCount(2 * draws, 60s);
   ASSERT_EQ(report.size(), 4 * draws) << "/face/x, /face/y, /face/size and the people bundle each draw";
   ASSERT_EQ(tuio.size(), 2 * draws) << "the cursor and the blob bundles each draw";
+  EXPECT_TRUE(nothingMoreAt(app.report));
+  EXPECT_TRUE(nothingMoreAt(app.tuioPort));
 
   // Drawing the first frame again confirms nobody; the next frame does.
   const std::string alive[] = {"", "", "1 2", "1 2"};
@@ -131,11 +137,13 @@ TEST(WindowlessPeople, ThePeopleBundleFollowsTheFaceReportAndTuioGoesToItsOwnDes
 TEST(WindowlessPeople, TuioAloneFollowsPeopleButSendsNoPeopleReport) {
   PeopleApp app(0, true);
   play(app);
-  const auto report = app.report.drain(300ms);
-  const auto tuio = app.tuioPort.drain(300ms);
   const size_t draws = std::size(kNewFrame);
+  const auto report = app.report.receiveCount(3 * draws, 60s);
+  const auto tuio = app.tuioPort.receiveCount(2 * draws, 60s);
   ASSERT_EQ(report.size(), 3 * draws) << "the face report alone";
   ASSERT_EQ(tuio.size(), 2 * draws);
+  EXPECT_TRUE(nothingMoreAt(app.report)) << "no people bundle";
+  EXPECT_TRUE(nothingMoreAt(app.tuioPort));
   EXPECT_EQ(joined(find(messagesOf(tuio[tuio.size() - 2]), "/tuio/2Dcur", "alive").words, 1), "1 2");
   ASSERT_TRUE(app.scripted.app().people().has_value());
   EXPECT_EQ(app.scripted.app().people()->limits.maxPeople, 32);
@@ -144,8 +152,9 @@ TEST(WindowlessPeople, TuioAloneFollowsPeopleButSendsNoPeopleReport) {
 TEST(WindowlessPeople, WithoutEitherOptionNothingButTheFaceReport) {
   PeopleApp app(0, false);
   play(app);
-  EXPECT_EQ(app.report.drain(300ms).size(), 3 * std::size(kNewFrame));
-  EXPECT_TRUE(app.tuioPort.drain(300ms).empty());
+  EXPECT_EQ(app.report.receiveCount(3 * std::size(kNewFrame), 60s).size(), 3 * std::size(kNewFrame));
+  EXPECT_TRUE(nothingMoreAt(app.report));
+  EXPECT_TRUE(nothingMoreAt(app.tuioPort));
   EXPECT_FALSE(app.scripted.app().people().has_value());
 }
 

@@ -94,8 +94,13 @@ TEST(Program, ReportsTheRestingMarkerThreeDatagramsPerFrameInOrder) {
       listener.receiveUntil([](const std::vector<Bytes>& all) { return all.size() >= 90; }, 60s);
   ASSERT_GE(datagrams.size(), 90u) << "30 reports";
   endWithEscape(tracker);
-  // What it sent before it ended has arrived by now: the last report is whole.
-  for (auto& d : listener.drain(500ms)) datagrams.push_back(std::move(d));
+  // It has ended: what it sent is queued here, or the last of it still on
+  // its way. The report of its last draw went out whole: take what is
+  // queued and wait for the rest of a report begun.
+  for (auto& d : listener.receiveQueued()) datagrams.push_back(std::move(d));
+  if (const size_t begun = datagrams.size() % 3) {
+    for (auto& d : listener.receiveCount(3 - begun, 60s)) datagrams.push_back(std::move(d));
+  }
 
   EXPECT_EQ(datagrams.size() % 3, 0u) << "a whole report per draw";
   for (size_t i = 0; i < datagrams.size(); ++i) {
@@ -142,11 +147,10 @@ TEST(Program, WithoutANetworkItSaysSoOnceAndRunsOnWithoutSending) {
             "OF_ERROR: cannot send the face report to localhost:12345: unable to connect udp socket\n");
 }
 
-// Datagrams that arrive from now on: whatever was on its way is let through
-// for a second and dropped first.
+// The next `count` datagrams to arrive, those queued already dropped first.
 std::vector<Bytes> nextDatagrams(UdpReceiver& listener, size_t count) {
-  listener.receiveUntil([](const std::vector<Bytes>&) { return false; }, 1s);
-  return listener.receiveUntil([&](const std::vector<Bytes>& all) { return all.size() >= count; }, 60s);
+  listener.receiveQueued();
+  return listener.receiveCount(count, 60s);
 }
 
 // The window system draws no window that nobody can see, and with it used to

@@ -55,12 +55,14 @@ TEST(WindowlessReport, FoundComesFourthAsAnInt32AndOnlyWhenAskedFor) {
     }
   }
   const size_t drawCount = std::size(draws);
-  // Everything was sent synchronously on loopback before draw() returned.
-  const auto sentWith = with.receiver.drain(300ms);
-  const auto sentWithout = without.receiver.drain(300ms);
-
+  const auto sentWith = with.receiver.receiveCount(4 * drawCount, 60s);
+  const auto sentWithout = without.receiver.receiveCount(3 * drawCount, 60s);
   ASSERT_EQ(sentWith.size(), 4 * drawCount);
   ASSERT_EQ(sentWithout.size(), 3 * drawCount);
+  // And no more: a quiet while, since no event can say that nothing else
+  // was sent.
+  EXPECT_TRUE(with.receiver.drain(200ms).empty());
+  EXPECT_TRUE(without.receiver.drain(200ms).empty()) << "no /face/found without --found";
   for (size_t d = 0; d < drawCount; ++d) {
     SCOPED_TRACE("draw " + std::to_string(d + 1));
     for (int i = 0; i < 3; ++i) {

@@ -55,6 +55,8 @@ class OscSender : public testing::Test {
     return *datagram;
   }
   Bytes receiveOne() { return receiveFrom(receiver); }
+  // That nothing was sent: a quiet while, the one wait here that is not for
+  // an event, since none can say that a datagram will not come.
   static void expectNothingAt(testsupport::UdpReceiver& at) { EXPECT_EQ(at.drain(200ms).size(), 0u); }
 
   testsupport::UdpReceiver receiver;
@@ -412,10 +414,11 @@ TEST_F(OscSender, SendingWithNoOneListeningIsIgnored) {
   late.emplace(port);
   sender.transmitMessage(floatMessage("/face/x", 0.0f));
   sender.transmitMessage(floatMessage("/face/size", 0.5f));
-  const auto datagrams = late->drain(200ms);
+  const auto datagrams = late->receiveCount(2, 60s);
   ASSERT_EQ(datagrams.size(), 2u);
   EXPECT_EQ(datagrams[0].size(), 36u);
   EXPECT_EQ(datagrams[1].size(), 40u);
+  expectNothingAt(*late);
 }
 
 }  // namespace
