@@ -12,7 +12,8 @@ namespace testsupport {
 // read: a malformed datagram (sizes that run past its end, an unterminated
 // address, unknown type tags...) or an argument of a type the programs never
 // send (anything but int32, float32 and string) comes back as `error`,
-// never as an exception.
+// never as an exception. As in oscpack, a packet that starts with '#' is a
+// bundle: a message whose address starts with one reads as a bad bundle.
 struct OscDecoding {
   std::optional<OscPacket> packet;
   std::string error;  // empty when `packet` holds the datagram
