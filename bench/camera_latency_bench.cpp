@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EmulatedCameras.h"
+#include "Paths.h"
 #include "PrivateNetwork.h"
 #include "XProgram.h"
 
@@ -41,10 +42,11 @@ int main(int argc, char** argv) {
   if (!testsupport::enterPrivateNetwork()) {
     std::fprintf(stderr, "note: no private network (needs root); using the machine's loopback\n");
   }
-  const std::string buildDir = FACETRACKER_BUILD_DIR;
+  const std::string buildDir = testsupport::buildDir();
   testsupport::EmulatedCameraLog log;
-  const std::string cameras = "capture pictures=" FACETRACKER_FIXTURES_DIR "/coffee_noface.png; capture stamp formats=" +
-                              format + " sizes=320x240 fps=30 pictures=" FACETRACKER_FIXTURES_DIR "/astronaut.png";
+  const std::string cameras = "capture pictures=" + testsupport::fixturePath("coffee_noface.png") +
+                              "; capture stamp formats=" + format +
+                              " sizes=320x240 fps=30 pictures=" + testsupport::fixturePath("astronaut.png");
   testsupport::XProgram probe({buildDir + "/bench/camera_latency_probe", frames}, buildDir,
                               {"EMULATED_V4L2=" + cameras, log.environment(), testsupport::emulatedCameraPreload()});
   const auto status = probe.process().waitForExit(std::chrono::seconds(30 + std::stoi(frames)));

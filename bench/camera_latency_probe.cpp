@@ -20,12 +20,20 @@
 #include <vector>
 
 #include "EmulatedCameraSettings.h"
+#include "OscDecoder.h"
 #include "UdpReceiver.h"
 #include "ofAppGlutWindow.h"
 #include "ofAppRunner.h"
 #include "testApp.h"
 
 namespace {
+
+bool isFaceSize(const testsupport::Bytes& datagram) {
+  const testsupport::OscDecoding decoding = testsupport::decodeOsc(datagram);
+  if (!decoding) return false;
+  const std::vector<testsupport::OscMessage> messages = decoding.packet->messages();
+  return !messages.empty() && messages[0].address == "/face/size";
+}
 
 int64_t monotonicNs() {
   timespec now{};
@@ -52,9 +60,12 @@ class LatencyProbe : public testApp {
   void draw() override {
     if (finished_) return;
     testApp::draw();
-    // Every draw sends three datagrams: take them all, the time of the third
-    // when the report is the first of a new frame.
-    for (int i = 0; i < 3; ++i) listener_.receive(std::chrono::seconds(5));
+    // Every draw sends the three datagrams of a report: take them all, up to
+    // "/face/size", and its time when the report is the first of a new frame.
+    for (int i = 0; i < 3; ++i) {
+      const std::optional<testsupport::Bytes> datagram = listener_.receive(std::chrono::seconds(60));
+      if (datagram && isFaceSize(*datagram)) break;
+    }
     if (pending_) {
       pending_->thirdDatagram = monotonicNs();
       samples_.push_back(*pending_);

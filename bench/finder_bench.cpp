@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "Paths.h"
 #include "ofImage.h"
 #include "ofxCvHaarFinder.h"
 
 namespace {
 
-const std::string kCascade =
-    std::string(FACETRACKER_DATA_DIR) + "/haarcascade_frontalface_default.xml";
+const std::string kCascade = testsupport::cascadePath();
 // Faces of several sizes and a picture without one, as a camera would bring.
 const char* const kPhotos[] = {"astronaut.png", "messi.png", "basketball.png",
                                "coffee_noface.png"};
@@ -40,7 +40,7 @@ const Frames& frames() {
   static const Frames loaded = [] {
     Frames f;
     for (const char* photo : kPhotos) {
-      const std::string path = std::string(FACETRACKER_FIXTURES_DIR) + "/" + photo;
+      const std::string path = testsupport::fixturePath(photo);
       const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
       if (bgr.empty()) throw std::runtime_error("cannot read " + path);
       cv::Mat rgb;

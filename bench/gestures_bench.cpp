@@ -45,7 +45,7 @@ std::vector<std::unique_ptr<Frame>> loadFrames() {
   } faces[] = {{"astronaut.png", {100, 36, 122, 122}}, {"basketball.png", {58, 49, 32, 32}}};
   std::vector<std::unique_ptr<Frame>> frames;
   for (const auto& face : faces) {
-    const std::string path = std::string(FACETRACKER_FIXTURES_DIR) + "/" + face.photo;
+    const std::string path = testsupport::fixturePath(face.photo);
     const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
     if (bgr.empty()) throw std::runtime_error("cannot read " + path);
     auto frame = std::make_unique<Frame>();

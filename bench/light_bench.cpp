@@ -20,11 +20,12 @@
 
 #include "FaceSearch.h"
 #include "HaarFaceDetector.h"
+#include "Paths.h"
 #include "ofImage.h"
 
 namespace {
 
-const std::string kCascade = std::string(FACETRACKER_DATA_DIR) + "/haarcascade_frontalface_default.xml";
+const std::string kCascade = testsupport::cascadePath();
 // A face of 122 pixels (half the picture's height) and one of 32.
 const char* const kPhotos[] = {"astronaut.png", "basketball.png"};
 
@@ -37,7 +38,7 @@ const Photo& photo(int64_t index) {
   static const std::vector<Photo> loaded = [] {
     std::vector<Photo> photos;
     for (const char* name : kPhotos) {
-      const std::string path = std::string(FACETRACKER_FIXTURES_DIR) + "/" + name;
+      const std::string path = testsupport::fixturePath(name);
       const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
       if (bgr.empty()) throw std::runtime_error("cannot read " + path);
       Photo p;

@@ -4,7 +4,8 @@
 # per second and the program's CPU time per frame, on every core and pinned
 # to core 0 (taskset -c 0). Each mode runs REPETITIONS times; medians are
 # printed, and each mode's CPU per frame as a ratio to the default's. Frames
-# are counted as reports reaching 127.0.0.1:12345 (three datagrams each).
+# are counted as reports reaching 127.0.0.1:12345 (three datagrams each),
+# from the first one on.
 #   bench/light_modes.sh BUILD_DIR [SECONDS] [REPETITIONS] [PICTURE]
 # PICTURE: a 320 x 240 photograph (default tests/fixtures/astronaut.png).
 set -euo pipefail
@@ -13,12 +14,8 @@ build=$(cd "${1:?build folder}" && pwd)
 seconds=${2:-10}
 reps=${3:-3}
 picture=$(realpath "${4:-$root/tests/fixtures/astronaut.png}")
-
-# As root, in a network of its own: no other program's reports are counted.
-if [[ -z "${LIGHT_MODES_NETWORK:-}" && $(id -u) == 0 ]]; then
-  exec env LIGHT_MODES_NETWORK=private unshare -n bash -c 'ip link set lo up && exec "$0" "$@"' \
-    "$0" "$build" "$seconds" "$reps" "$picture"
-fi
+source "$root/bench/lib.sh"
+bench_private_network "$0" "$build" "$seconds" "$reps" "$picture"
 
 lbp=/usr/share/opencv4/lbpcascades/lbpcascade_frontalface_improved.xml
 labels=(
@@ -42,41 +39,27 @@ options=(
   "--fps 15"
 )
 
-work=$(mktemp -d)
-app="" counter=""
-stop_all() {
-  for pid in $app $counter; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  app="" counter=""
-}
-trap 'stop_all; rm -rf "$work"' EXIT
-
 mkdir -p "$work/face"
 cp "$picture" "$work/face/frame_000.png"
 hz=$(getconf CLK_TCK)
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 # measure MODE_INDEX PIN: prints "fps cpu_ms_per_frame cpu_percent".
 measure() {
-  local extra launch=()
+  local extra launch=() app counter
   read -r -a extra <<<"${options[$1]}"
   [[ $2 == core0 ]] && launch=(taskset -c 0)
   cd "$build"
-  env -u DISPLAY "${launch[@]}" ./facetracker-replay "$work/face/frame_%03d.png" --no-window "${extra[@]}" \
-    >"$work/out" 2>&1 </dev/null &
-  app=$!
-  sleep 2  # the classifier, the first frames
-  "$build/bench/udp_count" 12345 "$seconds" >"$work/udp" &
-  counter=$!
+  bench_count_reports counter "$seconds" "$work/udp"
+  bench_start app "$work/out" env -u DISPLAY "${launch[@]}" ./facetracker-replay "$work/face/frame_%03d.png" \
+    --no-window "${extra[@]}"
+  bench_warm_up "$work/udp" "$app" "$work/out"
   local c0 t0 c1 t1
   c0=$(ticks "$app"); t0=$(date +%s.%N)
-  sleep "$seconds"
+  sleep "$seconds"  # the span measured
   c1=$(ticks "$app"); t1=$(date +%s.%N)
-  wait "$counter"; counter=""
-  kill -TERM "$app"
+  bench_wait "$counter"
   local status=0
-  wait "$app" || status=$?
-  app=""
+  bench_stop "$app" || status=$?
   [[ $status == 0 ]] || echo "warning: ${labels[$1]} ended with status $status: $(cat "$work/out")" >&2
   awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$hz" \
     '/^datagrams/ { frames = $2 / 3 }
@@ -84,9 +67,7 @@ measure() {
            printf "%.2f %.2f %.1f\n", frames / t, 1000 * cpu / frames, 100 * cpu / t }' "$work/udp"
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-echo "machine: $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), load $(cut -d' ' -f1-3 /proc/loadavg)"
+bench_machine
 echo "replay of $(basename "$picture") in every frame, --no-window; $seconds s per run, $reps runs per mode (medians)"
 echo
 for pin in all core0; do

@@ -14,16 +14,17 @@
 
 #include "GlTestWindow.h"
 #include "HaarFaceDetector.h"
+#include "Paths.h"
 #include "ScriptedFrameSource.h"
 #include "UdpReceiver.h"
 #include "testApp.h"
 
 namespace {
 
-const std::string kCascade = std::string(FACETRACKER_DATA_DIR) + "/haarcascade_frontalface_default.xml";
+const std::string kCascade = testsupport::cascadePath();
 
 cv::Mat photo() {
-  static const cv::Mat bgr = cv::imread(FACETRACKER_FIXTURES_DIR "/astronaut.png");
+  static const cv::Mat bgr = cv::imread(testsupport::fixturePath("astronaut.png"));
   return bgr;
 }
 

@@ -14,15 +14,8 @@ build=$(cd "${1:?build folder}" && pwd)
 asan_build=$(cd "${2:?sanitized build folder}" && pwd)
 frames=${3:-10000}
 leak_frames=${4:-300}
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/lib.sh"
+bench_private_network "$0" "$build" "$asan_build" "$frames" "$leak_frames"
 
 i=0
 for photo in astronaut messi basketball coffee_noface; do
@@ -30,32 +23,25 @@ for photo in astronaut messi basketball coffee_noface; do
   i=$((i + 1))
 done
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+bench_start_xvfb
+export DISPLAY=$display
 
-swaps() { tr -d ' ' <"$work/swaps" 2>/dev/null || echo 0; }
+swaps() { tr -d ' ' 2>/dev/null <"$work/swaps" || echo 0; }
 rss_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
 
 # Runs the replay from folder $1 with extra environment $3... until $2 frames
-# are drawn, then presses Escape. Leaves the exit status in $work/status.
+# are drawn, then presses Escape. Leaves the exit status in `status` and the
+# program's output in $work/err.
 soak() {
-  local dir=$1 target=$2
+  local dir=$1 target=$2 app
   shift 2
   rm -f "$work/swaps"
-  (cd "$dir" && env "$@" SWAP_COUNTER_FILE="$work/swaps" \
-     LD_PRELOAD="$build/bench/libswap_counter.so${EXTRA_PRELOAD:+:$EXTRA_PRELOAD}" \
-     ./facetracker-replay "$work/frame_%03d.png" >"$work/out" 2>"$work/err" </dev/null;
-   echo $? >"$work/status") &
-  local runner=$!
-  sleep 1
-  local app
-  app=$(pgrep -n -f "facetracker-replay $work" || true)
+  bench_start app "$work/err" env -C "$dir" "$@" SWAP_COUNTER_FILE="$work/swaps" \
+    LD_PRELOAD="$build/bench/libswap_counter.so${EXTRA_PRELOAD:+:$EXTRA_PRELOAD}" \
+    ./facetracker-replay "$work/frame_%03d.png"
   baseline=0 peak=0 last=0
-  while kill -0 "$runner" 2>/dev/null && [[ $(swaps) -lt $target ]]; do
-    sleep 1
+  while kill -0 "$app" 2>/dev/null && [[ $(swaps) -lt $target ]]; do
+    sleep 1  # memory is sampled once a second
     local now rss
     now=$(swaps); rss=$(rss_kib "$app")
     if [[ $baseline -eq 0 && $now -ge 100 ]]; then baseline=$rss; fi
@@ -63,21 +49,21 @@ soak() {
     last=$rss
   done
   xdotool mousemove 100 100 key Escape
-  wait "$runner" || true
+  status=0
+  bench_wait "$app" || status=$?
 }
 
 echo "soak: $frames frames, normal build"
-"$build/bench/udp_count" 12345 100000 >"$work/udp" &
-counter=$!
-pids+=($counter)
+counter=""
+bench_count_reports counter 100000 "$work/udp"
 start=$(date +%s)
 soak "$build" "$frames"
-sleep 0.5
-kill -TERM "$counter"; wait "$counter" || true
+# The program has ended: the counter takes what is queued, then prints.
+bench_stop "$counter" || true
 drawn=$(swaps)
 received=$(awk '/^datagrams/ { print $2 }' "$work/udp")
 disorder=$(awk '/^out of order/ { print $4 }' "$work/udp")
-echo "  ran $(( $(date +%s) - start )) s, exit status $(cat "$work/status")"
+echo "  ran $(( $(date +%s) - start )) s, exit status $status"
 echo "  drawn frames: $drawn; datagrams received: $received (expected $((3 * drawn)), $disorder out of order)"
 echo "  resident memory: $baseline KiB after 100 frames, $last KiB at the end, $peak KiB at most" \
      "(growth $(( (peak - baseline) )) KiB)"
@@ -86,7 +72,6 @@ echo "soak: $leak_frames frames, sanitized build (LeakSanitizer at exit)"
 EXTRA_PRELOAD="$asan_build/tests/libkeep_gl_driver.so" soak "$asan_build" "$leak_frames" \
   ASAN_OPTIONS=verify_asan_link_order=0 \
   LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-status=$(cat "$work/status")
 if grep -q "LeakSanitizer" "$work/err"; then
   echo "  LEAKS (exit status $status):"; grep -A12 "LeakSanitizer" "$work/err" | head -40
 else

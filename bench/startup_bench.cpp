@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "Paths.h"
 #include "Process.h"
 #include "UdpReceiver.h"
 #include "Xvfb.h"
@@ -85,7 +86,7 @@ Run measure(std::vector<std::string> argv, bool portAsSend, const std::string& d
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::atoi(argv[1]) : 10;
-  const std::string build = FACETRACKER_BUILD_DIR;
+  const std::string build = testsupport::buildDir();
   const std::string program = argc > 2 ? argv[2] : build + "/facetracker";
   testsupport::Xvfb xvfb;
   const std::vector<std::string> tracker = {program};

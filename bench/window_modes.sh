@@ -5,71 +5,45 @@
 # server's. Each mode runs REPETITIONS times, alternating, first on every
 # core and then pinned to core 0 (taskset -c 0); medians are printed.
 # Frames are counted as reports reaching 127.0.0.1:12345 (three datagrams
-# each): the same measure in both modes.
+# each), from the first one on: the same measure in both modes.
 #   bench/window_modes.sh BUILD_DIR [SECONDS] [REPETITIONS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?build folder}" && pwd)
 seconds=${2:-10}
 reps=${3:-3}
-
-# As root, in a network of its own: no other program's reports are counted.
-if [[ -z "${WINDOW_MODES_NETWORK:-}" && $(id -u) == 0 ]]; then
-  exec env WINDOW_MODES_NETWORK=private unshare -n bash -c 'ip link set lo up && exec "$0" "$@"' \
-    "$0" "$build" "$seconds" "$reps"
-fi
-
-work=$(mktemp -d)
-app="" xvfb="" counter=""
-stop_all() {
-  for pid in $app $counter $xvfb; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  app="" counter="" xvfb=""
-}
-trap 'stop_all; rm -rf "$work"' EXIT
+source "$root/bench/lib.sh"
+bench_private_network "$0" "$build" "$seconds" "$reps"
 
 mkdir -p "$work/face"
 cp "$root/tests/fixtures/astronaut.png" "$work/face/frame_000.png"
 replay=("$build/facetracker-replay" "$work/face/frame_%03d.png")
 hz=$(getconf CLK_TCK)
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-
-start_xvfb() {
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  exec 3>&-
-  for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-  display=":$(head -n1 "$work/display")"
-}
 
 # measure MODE PIN: prints "fps cpu_ms_per_frame xserver_ms_per_frame cpu_percent".
 measure() {
-  local mode=$1 pin=$2 launch=()
+  local mode=$1 pin=$2 launch=() app counter
   [[ $pin == core0 ]] && launch=(taskset -c 0)
   cd "$build"
+  xvfb=""
+  bench_count_reports counter "$seconds" "$work/udp"
   if [[ $mode == window ]]; then
-    start_xvfb
+    bench_start_xvfb
     [[ $pin == core0 ]] && taskset -pc 0 "$xvfb" >/dev/null
-    DISPLAY=$display "${launch[@]}" "${replay[@]}" >"$work/out" 2>&1 </dev/null &
+    bench_start app "$work/out" env DISPLAY="$display" "${launch[@]}" "${replay[@]}"
   else
-    env -u DISPLAY "${launch[@]}" "${replay[@]}" --no-window >"$work/out" 2>&1 </dev/null &
+    bench_start app "$work/out" env -u DISPLAY "${launch[@]}" "${replay[@]}" --no-window
   fi
-  app=$!
-  sleep 2  # classifier, camera, first frames
-  "$build/bench/udp_count" 12345 "$seconds" >"$work/udp" &
-  counter=$!
+  bench_warm_up "$work/udp" "$app" "$work/out"
   local c0 x0=0 t0 c1 x1=0 t1
   c0=$(ticks "$app"); [[ -n $xvfb ]] && x0=$(ticks "$xvfb"); t0=$(date +%s.%N)
-  sleep "$seconds"
+  sleep "$seconds"  # the span measured
   c1=$(ticks "$app"); [[ -n $xvfb ]] && x1=$(ticks "$xvfb"); t1=$(date +%s.%N)
-  wait "$counter"; counter=""
-  kill -TERM "$app"
+  bench_wait "$counter"
   local status=0
-  wait "$app" || status=$?
-  app=""
+  bench_stop "$app" || status=$?
   [[ $status == 0 ]] || echo "warning: $mode ended with status $status" >&2
-  stop_all
+  [[ -z $xvfb ]] || bench_stop "$xvfb" || true
   awk -v c0="$c0" -v c1="$c1" -v x0="$x0" -v x1="$x1" -v t0="$t0" -v t1="$t1" -v hz="$hz" \
     '/^datagrams/ { frames = $2 / 3 }
      END { t = t1 - t0; cpu = (c1 - c0) / hz; x = (x1 - x0) / hz;
@@ -77,9 +51,7 @@ measure() {
     "$work/udp"
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-echo "machine: $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), load $(cut -d' ' -f1-3 /proc/loadavg)"
+bench_machine
 echo "replay: a face in every frame; $seconds s per run, $reps runs per mode (medians)"
 echo
 for pin in all core0; do

@@ -32,7 +32,7 @@ const std::string fixture = testsupport::fixturePath("astronaut.png");
 // The source folder's data/ holds no cascade, and "/" has no data/ at all.
 TEST(FirstRun, TheReplayStartedFromAnyFolderTracksWithTheCascadeBesideIt) {
   const Report settled = testsupport::restingReportOn(testsupport::fixture("astronaut.png"));
-  for (const std::string& folder : {std::string(FACETRACKER_SOURCE_DIR), std::string("/")}) {
+  for (const std::string& folder : {testsupport::sourceDir(), std::string("/")}) {
     UdpReceiver listener(12345);
     XProgram replay({testsupport::programPath("facetracker-replay"), fixture}, folder);
     bool rests = false;

@@ -41,10 +41,6 @@ TrackerOptions gestureOptions(const std::vector<uint16_t>& ports) {
   return options;
 }
 
-// The address of the first message in a bundle datagram ("#bundle", time
-// tag, size, then the message).
-std::string firstAddressOf(const std::vector<uint8_t>& datagram) { return testsupport::addressOf(datagram); }
-
 class GestureTracker : public testing::Test {
  protected:
   void draw() { tracker.app().draw(); }
@@ -100,13 +96,15 @@ TEST_F(GestureTracker, EveryDestinationGetsTheBundleAfterTheFaceReport) {
     const auto datagrams = receiver->receiveUntil([](const auto& all) { return all.size() >= 8; }, 60s);
     ASSERT_EQ(datagrams.size(), 8u);
     const char* const order[] = {"/face/x", "/face/y", "/face/size", "/found"};
-    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(firstAddressOf(datagrams[i]), order[i % 4]) << i;
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(testsupport::addressOf(datagrams[i]), order[i % 4]) << i;
     // "/found" int32 0 alone: a bundle of one 12-byte message (36 bytes).
     EXPECT_EQ(datagrams[3].size(), 36u);
     EXPECT_EQ(testsupport::int32Of(datagrams[3]), 0);
     // /found 1, then the pose and the gestures: 11 more messages.
-    EXPECT_GT(datagrams[7].size(), 36u);
-    EXPECT_EQ(datagrams[7][35], 1) << "/found 1";
+    const std::vector<testsupport::OscMessage> fitted = testsupport::messagesOf(datagrams[7]);
+    ASSERT_EQ(fitted.size(), 12u);
+    EXPECT_EQ(fitted[0].typeTags(), "i");
+    EXPECT_EQ(fitted[0].argument<int32_t>(0), 1) << "/found 1";
   }
 }
 

@@ -94,21 +94,18 @@ class Oscdump {
 
 // The addresses of a bundle datagram's elements, which must all be messages.
 std::vector<std::string> bundleAddresses(const Bytes& datagram) {
+  const testsupport::OscPacket packet = testsupport::packetOf(datagram);
   std::vector<std::string> addresses;
-  if (datagram.size() < 16 || std::string(datagram.begin(), datagram.begin() + 8) != std::string("#bundle\0", 8)) {
-    ADD_FAILURE() << "not a bundle";
+  if (!packet.bundle()) {
+    ADD_FAILURE() << "not a bundle: " << packet;
     return addresses;
   }
-  for (std::size_t at = 16; at + 4 <= datagram.size();) {
-    const std::size_t size = (std::size_t{datagram[at]} << 24) | (std::size_t{datagram[at + 1]} << 16) |
-                             (std::size_t{datagram[at + 2]} << 8) | datagram[at + 3];
-    at += 4;
-    if (size == 0 || at + size > datagram.size()) {
-      ADD_FAILURE() << "an element of " << size << " bytes at " << at << " of " << datagram.size();
-      break;
+  for (const testsupport::OscPacket& element : packet.bundle()->elements) {
+    if (!element.message()) {
+      ADD_FAILURE() << "a bundle where a message was expected: " << element;
+      continue;
     }
-    addresses.emplace_back(reinterpret_cast<const char*>(&datagram[at]));
-    at += size;
+    addresses.push_back(element.message()->address);
   }
   return addresses;
 }

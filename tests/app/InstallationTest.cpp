@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "OscDecoder.h"
 #include "OscReport.h"
 #include "Paths.h"
 #include "PrivateNetwork.h"
@@ -383,11 +384,10 @@ TEST(WithoutAWindow, StartedWithAStandardDescriptorClosedItSendsOnlyTheReport) {
     tracker.signal(SIGTERM);
     EXPECT_EQ(tracker.waitForExit(20s), 0);
     ASSERT_GE(datagrams.size(), 300u);
-    const Bytes bundle{'#', 'b', 'u', 'n', 'd', 'l', 'e', 0};
     for (size_t i = 0; i < datagrams.size(); ++i) {
-      ASSERT_TRUE(datagrams[i].size() >= 8 && std::equal(bundle.begin(), bundle.end(), datagrams[i].begin()))
-          << "datagram " << i << " is not an OSC bundle: "
-          << std::string(datagrams[i].begin(), datagrams[i].end());
+      const testsupport::OscDecoding decoding = testsupport::decodeOsc(datagrams[i]);
+      ASSERT_TRUE(decoding && decoding.packet->bundle())
+          << "datagram " << i << " is not an OSC bundle (" << decoding.error << "): " << datagrams[i];
     }
     EXPECT_FALSE(testsupport::reportsOf(datagrams).empty());
   }

@@ -371,8 +371,8 @@ TEST(FrameRate, TheLoopAndTheReportRunAtTheRateAsked) {
     options.fps = fps;
     options.destinations = {{"127.0.0.1", listener.port(), "127.0.0.1"}};
     auto script = std::make_shared<testsupport::FrameScript>();
-    // Datagrams over loopback are queued by the time the send returns: take
-    // them after each draw, before a receive buffer could fill.
+    // Take the datagrams queued after each draw, before a receive buffer
+    // could fill.
     std::vector<testsupport::Bytes> datagrams;
     const auto take = [&] {
       for (auto d = listener.receive(0ms); d; d = listener.receive(0ms)) datagrams.push_back(std::move(*d));
@@ -391,6 +391,11 @@ TEST(FrameRate, TheLoopAndTheReportRunAtTheRateAsked) {
     // Ten seconds of the clock: 10 x fps frames, give or take the budget's
     // whole milliseconds (60 per second is a frame every 16 ms).
     const int32_t frames = loop->getFrameNum();
+    // The last draws' datagrams may still be on their way.
+    const size_t sent = 3 * static_cast<size_t>(frames);
+    if (datagrams.size() < sent) {
+      for (auto& d : listener.receiveCount(sent - datagrams.size(), 60s)) datagrams.push_back(std::move(d));
+    }
     EXPECT_GE(frames, 10 * fps);
     EXPECT_LE(frames, 10 * fps * 105 / 100 + 1);
     // One report (three datagrams) per frame.

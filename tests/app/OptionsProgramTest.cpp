@@ -205,9 +205,19 @@ TEST(Options, EveryDestinationReceivesTheSameReports) {
   ASSERT_TRUE(testsupport::eventually(enough, 60s));
   program.pressKey("Escape");
   EXPECT_EQ(program.process().waitForExit(20s), 0);
-  for (size_t i = 0; i < receivers.size(); ++i) {
-    for (auto& d : receivers[i]->drain(200ms)) received[i].push_back(std::move(d));
-  }
+  // It has ended, having sent the same whole reports to all three: the last
+  // of them may still be on their way to one or another.
+  const bool alike = testsupport::eventually(
+      [&] {
+        for (size_t i = 0; i < receivers.size(); ++i) {
+          for (auto& d : receivers[i]->receiveQueued()) received[i].push_back(std::move(d));
+        }
+        return received[0].size() % 3 == 0 && received[1].size() == received[0].size() &&
+               received[2].size() == received[0].size();
+      },
+      60s);
+  EXPECT_TRUE(alike) << received[0].size() << ", " << received[1].size() << " and " << received[2].size()
+                     << " datagrams";
 
   EXPECT_EQ(program.process().standardOutput(), "");
   EXPECT_EQ(defaultPort.receive(0ms), std::nullopt) << "the default destination was replaced";

@@ -3,12 +3,13 @@
 // and that only a new camera frame confirms a person.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "OscReport.h"
 #include "ScriptedTracker.h"
 #include "UdpReceiver.h"
 
@@ -16,55 +17,25 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Datagram = std::vector<uint8_t>;
-
-// A minimal OSC reader for these tests: a bundle's messages, each as its
-// address and its int32 and string arguments in order (floats skipped).
+// A message as these tests compare it: its address and its int32 and
+// string arguments in order, int32s in decimal (floats left out).
 struct Message {
   std::string address;
-  std::vector<std::string> words;  // strings as they are, int32s in decimal
+  std::vector<std::string> words;
 };
 
-class Reader {
- public:
-  Reader(const Datagram& d, size_t from, size_t end) : d_(d), at_(from), end_(end) {}
-  std::string text() {
-    std::string s;
-    while (at_ < end_ && d_[at_] != 0) s += static_cast<char>(d_[at_++]);
-    at_ = (at_ / 4 + 1) * 4;  // past the NUL and the padding
-    return s;
-  }
-  uint32_t word() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4 && at_ < end_; ++i) v = v << 8 | d_[at_++];
-    return v;
-  }
-
- private:
-  const Datagram& d_;
-  size_t at_, end_;
-};
-
-std::vector<Message> messagesOf(const Datagram& bundle) {
+// A bundle's messages, decoded by the tests' OSC decoder.
+std::vector<Message> messagesOf(const testsupport::Bytes& datagram) {
+  const testsupport::OscPacket packet = testsupport::packetOf(datagram);
+  EXPECT_NE(packet.bundle(), nullptr) << "not a bundle: " << packet;
   std::vector<Message> messages;
-  if (bundle.size() < 16 || std::string(bundle.begin(), bundle.begin() + 7) != "#bundle") {
-    ADD_FAILURE() << "not a bundle";
-    return messages;
-  }
-  size_t at = 16;
-  while (at + 4 <= bundle.size()) {
-    const size_t size = Reader(bundle, at, at + 4).word();
-    Reader element(bundle, at + 4, std::min(bundle.size(), at + 4 + size));
-    Message m;
-    m.address = element.text();
-    const std::string tags = element.text();
-    for (size_t t = 1; t < tags.size(); ++t) {
-      if (tags[t] == 'i') m.words.push_back(std::to_string(static_cast<int32_t>(element.word())));
-      if (tags[t] == 'f') element.word();
-      if (tags[t] == 's') m.words.push_back(element.text());
+  for (const testsupport::OscMessage& m : packet.messages()) {
+    Message message{m.address, {}};
+    for (std::size_t i = 0; i < m.arguments.size(); ++i) {
+      if (const auto number = m.argument<int32_t>(i)) message.words.push_back(std::to_string(*number));
+      if (const auto text = m.argument<std::string>(i)) message.words.push_back(*text);
     }
-    messages.push_back(m);
-    at += 4 + size;
+    messages.push_back(message);
   }
   return messages;
 }
@@ -91,6 +62,11 @@ std::string joined(const std::vector<std::string>& words, size_t from = 0) {
   for (size_t i = from; i < words.size(); ++i) text += (text.empty() ? "" : " ") + words[i];
   return text;
 }
+
+// Whether nothing more arrives at `receiver`: a quiet while, the one wait
+// here that is not for an event, since none can say that a datagram will
+// not come. Only where that absence is what a test checks.
+bool nothingMoreAt(testsupport::UdpReceiver& receiver) { return receiver.drain(200ms).empty(); }
 
 struct PeopleApp {
   PeopleApp(int32_t faces, bool tuio) : scripted(options(faces, tuio, report.port(), tuioPort.port())) {}
@@ -121,12 +97,13 @@ void play(PeopleApp& app) {
 TEST(WindowlessPeople, ThePeopleBundleFollowsTheFaceReportAndTuioGoesToItsOwnDestination) {
   PeopleApp app(2, true);
   play(app);
-  // Everything was sent synchronously on loopback before draw() returned.
-  const auto report = app.report.drain(300ms);
-  const auto tuio = app.tuioPort.drain(300ms);
   const size_t draws = std::size(kNewFrame);
+  const auto report = app.report.receiveCount(4 * draws, 60s);
+  const auto tuio = app.tuioPort.receiveCount(2 * draws, 60s);
   ASSERT_EQ(report.size(), 4 * draws) << "/face/x, /face/y, /face/size and the people bundle each draw";
   ASSERT_EQ(tuio.size(), 2 * draws) << "the cursor and the blob bundles each draw";
+  EXPECT_TRUE(nothingMoreAt(app.report));
+  EXPECT_TRUE(nothingMoreAt(app.tuioPort));
 
   // Drawing the first frame again confirms nobody; the next frame does.
   const std::string alive[] = {"", "", "1 2", "1 2"};
@@ -160,11 +137,13 @@ TEST(WindowlessPeople, ThePeopleBundleFollowsTheFaceReportAndTuioGoesToItsOwnDes
 TEST(WindowlessPeople, TuioAloneFollowsPeopleButSendsNoPeopleReport) {
   PeopleApp app(0, true);
   play(app);
-  const auto report = app.report.drain(300ms);
-  const auto tuio = app.tuioPort.drain(300ms);
   const size_t draws = std::size(kNewFrame);
+  const auto report = app.report.receiveCount(3 * draws, 60s);
+  const auto tuio = app.tuioPort.receiveCount(2 * draws, 60s);
   ASSERT_EQ(report.size(), 3 * draws) << "the face report alone";
   ASSERT_EQ(tuio.size(), 2 * draws);
+  EXPECT_TRUE(nothingMoreAt(app.report)) << "no people bundle";
+  EXPECT_TRUE(nothingMoreAt(app.tuioPort));
   EXPECT_EQ(joined(find(messagesOf(tuio[tuio.size() - 2]), "/tuio/2Dcur", "alive").words, 1), "1 2");
   ASSERT_TRUE(app.scripted.app().people().has_value());
   EXPECT_EQ(app.scripted.app().people()->limits.maxPeople, 32);
@@ -173,8 +152,9 @@ TEST(WindowlessPeople, TuioAloneFollowsPeopleButSendsNoPeopleReport) {
 TEST(WindowlessPeople, WithoutEitherOptionNothingButTheFaceReport) {
   PeopleApp app(0, false);
   play(app);
-  EXPECT_EQ(app.report.drain(300ms).size(), 3 * std::size(kNewFrame));
-  EXPECT_TRUE(app.tuioPort.drain(300ms).empty());
+  EXPECT_EQ(app.report.receiveCount(3 * std::size(kNewFrame), 60s).size(), 3 * std::size(kNewFrame));
+  EXPECT_TRUE(nothingMoreAt(app.report));
+  EXPECT_TRUE(nothingMoreAt(app.tuioPort));
   EXPECT_FALSE(app.scripted.app().people().has_value());
 }
 

@@ -15,12 +15,12 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Paths.h"
 #include "Process.h"
 #include "Scenes.h"
+#include "ofxOscSender.h"
 #include "ofImage.h"
 #include "ofxCvHaarFinder.h"
 
@@ -252,7 +252,7 @@ TEST(PeopleProgram, EveryPersonComesAndGoesAsTheSceneSaysInTheReportAndInTuio) {
   testsupport::ImageSequence recording("facetracker-people");
   for (const cv::Mat& frame : makeScene()) recording.add(frame);
 
-  Process listener({NODE_PROGRAM, TUIO_LISTENER});
+  Process listener({NODE_PROGRAM, testsupport::sourceDir() + "/tests/app/tuio/listen.mjs"});
   std::string ports;
   ASSERT_TRUE(testsupport::eventually(
       [&] {
@@ -277,17 +277,31 @@ TEST(PeopleProgram, EveryPersonComesAndGoesAsTheSceneSaysInTheReportAndInTuio) {
   // Read until the leaver came back (about 7 s of the recording), reading
   // the listener's whole output four times a second.
   Heard heard;
-  const auto deadline = std::chrono::steady_clock::now() + 150s;
-  while (std::chrono::steady_clock::now() < deadline && tracker.isRunning() && listener.isRunning()) {
-    std::this_thread::sleep_for(250ms);
-    heard = parse(listener.standardOutput());
-    if (leaverCameBack(heard)) break;
-  }
+  testsupport::eventually(
+      [&] {
+        heard = parse(listener.standardOutput());
+        return leaverCameBack(heard) || !tracker.isRunning() || !listener.isRunning();
+      },
+      150s, 250ms);
   tracker.signal(SIGTERM);
   EXPECT_EQ(tracker.waitForExit(30s), 0);
   EXPECT_EQ(tracker.standardError(), "");
-  // The listener prints what arrived before the program ended.
-  std::this_thread::sleep_for(500ms);
+  // The listener has printed all the program sent once it has printed a mark
+  // sent to each of its ports after the program ended.
+  ofxOscMessage mark;
+  mark.assignAddress("/listen/mark");
+  for (const std::string& port : {tuioPort, peoplePort}) {
+    ofxOscSender sender;
+    sender.openTarget("127.0.0.1", std::stoi(port));
+    sender.transmitMessage(mark);
+  }
+  EXPECT_TRUE(testsupport::eventually(
+      [&] {
+        const std::string out = listener.standardOutput();
+        return out.find("\nmark tuio\n") != std::string::npos && out.find("\nmark people\n") != std::string::npos;
+      },
+      60s))
+      << "the listener printed no mark";
   EXPECT_EQ(listener.standardError(), "");
   heard = parse(listener.standardOutput());
   ASSERT_TRUE(leaverCameBack(heard)) << heard.cursors.size() << " cursor events, " << heard.bundles.size()

@@ -21,6 +21,7 @@
 #include "XProgram.h"
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using testsupport::RgbImage;
 using testsupport::UdpReceiver;
 using testsupport::XProgram;
@@ -38,19 +39,11 @@ XProgram startTracker(std::vector<std::string> argv = {testsupport::programPath(
 }
 
 // The three datagrams of a report with the marker at rest in the centre
-// with side 100: "/face/x" 0.0, "/face/y" 0.0, "/face/size" 0.3125.
-const Bytes restingX = {0x23, 0x62, 0x75, 0x6E, 0x64, 0x6C, 0x65, 0x00,  // #bundle
-                        0, 0, 0, 0, 0, 0, 0, 1,                          // time tag 1
-                        0, 0, 0, 16,                                     // element size
-                        '/', 'f', 'a', 'c', 'e', '/', 'x', 0,            // address
-                        ',', 'f', 0, 0,                                  // type tags
-                        0, 0, 0, 0};                                     // 0.0
-const Bytes restingY = {0x23, 0x62, 0x75, 0x6E, 0x64, 0x6C, 0x65, 0x00, 0, 0, 0, 0, 0, 0,
-                        0, 1, 0, 0, 0, 16, '/', 'f', 'a', 'c', 'e', '/', 'y', 0,
-                        ',', 'f', 0, 0, 0, 0, 0, 0};
-const Bytes restingSize = {0x23, 0x62, 0x75, 0x6E, 0x64, 0x6C, 0x65, 0x00, 0, 0, 0, 0, 0, 0,
-                           0, 1, 0, 0, 0, 20, '/', 'f', 'a', 'c', 'e', '/', 's', 'i',
-                           'z', 'e', 0, 0, ',', 'f', 0, 0, 0x3E, 0xA0, 0x00, 0x00};
+// with side 100: "/face/x" 0.0, "/face/y" 0.0, "/face/size" 0.3125, each a
+// bundle (time tag 1) of one message behind its size.
+const Bytes restingX = "#bundle\0" "\0\0\0\0\0\0\0\1" "\0\0\0\x10" "/face/x\0" ",f\0\0" "\0\0\0\0"s;
+const Bytes restingY = "#bundle\0" "\0\0\0\0\0\0\0\1" "\0\0\0\x10" "/face/y\0" ",f\0\0" "\0\0\0\0"s;
+const Bytes restingSize = "#bundle\0" "\0\0\0\0\0\0\0\1" "\0\0\0\x14" "/face/size\0\0" ",f\0\0" "\x3e\xa0\0\0"s;
 
 void endWithEscape(XProgram& program) {
   program.pressKey("Escape");
@@ -101,13 +94,18 @@ TEST(Program, ReportsTheRestingMarkerThreeDatagramsPerFrameInOrder) {
       listener.receiveUntil([](const std::vector<Bytes>& all) { return all.size() >= 90; }, 60s);
   ASSERT_GE(datagrams.size(), 90u) << "30 reports";
   endWithEscape(tracker);
-  // What it sent before it ended has arrived by now: the last report is whole.
-  for (auto& d : listener.drain(500ms)) datagrams.push_back(std::move(d));
+  // It has ended: what it sent is queued here, or the last of it still on
+  // its way. The report of its last draw went out whole: take what is
+  // queued and wait for the rest of a report begun.
+  for (auto& d : listener.receiveQueued()) datagrams.push_back(std::move(d));
+  if (const size_t begun = datagrams.size() % 3) {
+    for (auto& d : listener.receiveCount(3 - begun, 60s)) datagrams.push_back(std::move(d));
+  }
 
   EXPECT_EQ(datagrams.size() % 3, 0u) << "a whole report per draw";
   for (size_t i = 0; i < datagrams.size(); ++i) {
     const Bytes& expected = i % 3 == 0 ? restingX : i % 3 == 1 ? restingY : restingSize;
-    ASSERT_EQ(datagrams[i], expected) << "datagram " << i;
+    ASSERT_EQ(testsupport::hex(datagrams[i]), testsupport::hex(expected)) << "datagram " << i;
   }
 }
 
@@ -149,11 +147,10 @@ TEST(Program, WithoutANetworkItSaysSoOnceAndRunsOnWithoutSending) {
             "OF_ERROR: cannot send the face report to localhost:12345: unable to connect udp socket\n");
 }
 
-// Datagrams that arrive from now on: whatever was on its way is let through
-// for a second and dropped first.
+// The next `count` datagrams to arrive, those queued already dropped first.
 std::vector<Bytes> nextDatagrams(UdpReceiver& listener, size_t count) {
-  listener.receiveUntil([](const std::vector<Bytes>&) { return false; }, 1s);
-  return listener.receiveUntil([&](const std::vector<Bytes>& all) { return all.size() >= count; }, 60s);
+  listener.receiveQueued();
+  return listener.receiveCount(count, 60s);
 }
 
 // The window system draws no window that nobody can see, and with it used to
@@ -197,7 +194,7 @@ TEST(Replay, AFileItCannotReadIsOneLineAndAFailureBeforeAnyWindow) {
   } cases[] = {
       {"/nonexistent/video.avi", ""},
       {"/nonexistent/frame_%03d.png", ""},
-      {std::string(FACETRACKER_SOURCE_DIR) + "/README.md", ""},
+      {testsupport::sourceDir() + "/README.md", ""},
       // Nothing to play from: a reader would wait on a FIFO for good.
       {fifo, ": not a regular file"},
       {"/dev/null", ": not a regular file"},

@@ -10,6 +10,7 @@
 #include "testApp.h"
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using testsupport::Bytes;
 
 namespace {
@@ -30,12 +31,9 @@ struct WindowlessApp {
   testsupport::ScriptedTracker scripted;
 };
 
-Bytes foundDatagram(uint8_t value) {
-  return {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1,  // bundle, time tag 1
-          0, 0, 0, 20,                                                   // element size
-          '/', 'f', 'a', 'c', 'e', '/', 'f', 'o', 'u', 'n', 'd', 0,      // address
-          ',', 'i', 0, 0,                                                // type tags
-          0, 0, 0, value};                                               // int32
+// "/face/found" with the int32 `value`, alone in a bundle (time tag 1).
+Bytes foundDatagram(char value) {
+  return "#bundle\0" "\0\0\0\0\0\0\0\1" "\0\0\0\x14" "/face/found\0" ",i\0\0" "\0\0\0"s + value;
 }
 
 TEST(WindowlessReport, FoundComesFourthAsAnInt32AndOnlyWhenAskedFor) {
@@ -47,7 +45,7 @@ TEST(WindowlessReport, FoundComesFourthAsAnInt32AndOnlyWhenAskedFor) {
     bool newFrame;
     std::vector<ofRectangle> faces;
   } draws[] = {{false, {}}, {true, {face}}, {false, {}}, {true, {}}, {false, {}}};
-  const std::vector<uint8_t> found{0, 0, 1, 1, 0};
+  const char found[] = {0, 0, 1, 1, 0};
 
   WindowlessApp with(true), without(false);
   for (const auto& d : draws) {
@@ -57,18 +55,20 @@ TEST(WindowlessReport, FoundComesFourthAsAnInt32AndOnlyWhenAskedFor) {
     }
   }
   const size_t drawCount = std::size(draws);
-  // Everything was sent synchronously on loopback before draw() returned.
-  const auto sentWith = with.receiver.drain(300ms);
-  const auto sentWithout = without.receiver.drain(300ms);
-
+  const auto sentWith = with.receiver.receiveCount(4 * drawCount, 60s);
+  const auto sentWithout = without.receiver.receiveCount(3 * drawCount, 60s);
   ASSERT_EQ(sentWith.size(), 4 * drawCount);
   ASSERT_EQ(sentWithout.size(), 3 * drawCount);
+  // And no more: a quiet while, since no event can say that nothing else
+  // was sent.
+  EXPECT_TRUE(with.receiver.drain(200ms).empty());
+  EXPECT_TRUE(without.receiver.drain(200ms).empty()) << "no /face/found without --found";
   for (size_t d = 0; d < drawCount; ++d) {
     SCOPED_TRACE("draw " + std::to_string(d + 1));
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(sentWith[4 * d + i], sentWithout[3 * d + i]) << "x, y, size as without";
     }
-    EXPECT_EQ(sentWith[4 * d + 3], foundDatagram(found[d]));
+    EXPECT_EQ(testsupport::hex(sentWith[4 * d + 3]), testsupport::hex(foundDatagram(found[d])));
   }
   // And the marker moved as in a window: 20 of the 20-pixel way to (140, 100).
   EXPECT_EQ(with.scripted.app().tracker().smoothPos, ofVec2f(140, 100));

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Pixels = std::vector<uint8_t>;
 
 template <typename F>
 std::string stdoutOf(F f) {
@@ -20,14 +20,14 @@ std::string stdoutOf(F f) {
   return testing::internal::GetCapturedStdout();
 }
 
-Bytes pixelsOf(const ofxCvImage& image) {
+Pixels pixelsOf(const ofxCvImage& image) {
   const uint8_t* p = image.getPixels();
-  return Bytes(p, p + static_cast<size_t>(image.getWidth()) * image.getHeight() *
+  return Pixels(p, p + static_cast<size_t>(image.getWidth()) * image.getHeight() *
                           image.getChannels());
 }
 
 TEST(ofxCvImage, SetFromPixelsFillsRowsTopFirst) {
-  const Bytes gray = {1, 2, 3, 4, 5, 6};  // 3 x 2
+  const Pixels gray = {1, 2, 3, 4, 5, 6};  // 3 x 2
   ofxCvGrayscaleImage image;
   image.setFromPixels(gray.data(), 3, 2);  // allocates on first use
   ASSERT_EQ(3, image.getWidth());
@@ -35,7 +35,7 @@ TEST(ofxCvImage, SetFromPixelsFillsRowsTopFirst) {
   EXPECT_EQ(4, image.getCvImage().at<uint8_t>(1, 0));
   EXPECT_EQ(3, image.getCvImage().at<uint8_t>(0, 2));
 
-  const Bytes rgb = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // 2 x 2
+  const Pixels rgb = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // 2 x 2
   ofxCvColorImage color;
   color.allocate(2, 2);
   color.setFromPixels(rgb.data(), 2, 2);
@@ -44,7 +44,7 @@ TEST(ofxCvImage, SetFromPixelsFillsRowsTopFirst) {
 }
 
 TEST(ofxCvImage, SizeMismatchFailsQuietlyAndCopiesNothing) {
-  const Bytes first = {1, 2, 3, 4}, second = {9, 9, 9, 9, 9, 9};
+  const Pixels first = {1, 2, 3, 4}, second = {9, 9, 9, 9, 9, 9};
   ofxCvGrayscaleImage image;
   EXPECT_TRUE(image.setFromPixels(first.data(), 2, 2));
   for (const auto& [w, h] : {std::pair{3, 2}, std::pair{2, 3}, std::pair{1, 1}}) {
@@ -64,13 +64,13 @@ TEST(ofxCvImage, SizeMismatchFailsQuietlyAndCopiesNothing) {
 // Red is the first byte: pure red, green, blue and white give OpenCV's
 // RGB-to-gray weights 0.299, 0.587, 0.114 of 255.
 TEST(ofxCvGrayscaleImage, ConvertsFromRgbColour) {
-  const Bytes rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  const Pixels rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
   ofxCvColorImage color;
   color.setFromPixels(rgb.data(), 4, 1);
 
   ofxCvGrayscaleImage gray;  // unallocated: takes the colour image's size
   gray = color;
-  EXPECT_EQ(Bytes({76, 150, 29, 255}), pixelsOf(gray));
+  EXPECT_EQ(Pixels({76, 150, 29, 255}), pixelsOf(gray));
 
   ofxCvGrayscaleImage other;
   other.allocate(7, 3);
@@ -80,11 +80,11 @@ TEST(ofxCvGrayscaleImage, ConvertsFromRgbColour) {
   EXPECT_EQ(ofRectangle(0, 0, 4, 1), other.getROI());
 
   EXPECT_EQ("", stdoutOf([&] { other = ofxCvColorImage(); }));
-  EXPECT_EQ(Bytes({76, 150, 29, 255}), pixelsOf(other));
+  EXPECT_EQ(Pixels({76, 150, 29, 255}), pixelsOf(other));
 }
 
 TEST(ofxCvImage, CopiesOwnTheirPixels) {
-  const Bytes pixels = {1, 2, 3, 4, 5, 6};
+  const Pixels pixels = {1, 2, 3, 4, 5, 6};
   ofxCvGrayscaleImage original;
   original.setFromPixels(pixels.data(), 3, 2);
   original.setROI(1, 0, 2, 2);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Paths.h"
 #include "Photos.h"
 #include "ofxCvCascadeCheck.h"
 #include "ofxCvHaarFinder.h"
@@ -358,7 +359,7 @@ TEST(HaarFinder, SeveralAreasAtOnceFindWhatEachFindsAlone) {
 // A classifier loaded and checked elsewhere is taken over without a word, and
 // copies load it again from the path it came from.
 TEST(HaarFinder, AnAdoptedClassifierIsQuietAndCopied) {
-  const std::string path = photos::cascadePath();
+  const std::string path = testsupport::cascadePath();
   ofxCvHaarFinder finder;
   EXPECT_EQ("", stdoutOf([&] { finder.setClassifier(ofxCvLoadCheckedCascade(path).classifier, path); }));
   ASSERT_TRUE(finder.isClassifierLoaded());
@@ -458,7 +459,7 @@ TEST(HaarFinder, LoadFailureNamesTheResolvedPath) {
 
 TEST(HaarFinder, LoadsFromTheDataFolderOrAPath) {
   for (const std::string& name :
-       {std::string(kCascade), std::string("data/") + kCascade, photos::cascadePath()}) {
+       {std::string(kCascade), std::string("data/") + kCascade, testsupport::cascadePath()}) {
     ofxCvHaarFinder finder;
     EXPECT_EQ("", stdoutOf([&] { EXPECT_TRUE(finder.loadClassifier(name)); })) << name;
     EXPECT_TRUE(finder.isClassifierLoaded()) << name;
@@ -473,7 +474,7 @@ TEST(HaarFinder, BadCascadeFilesLeaveNoClassifier) {
   ASSERT_NE(nullptr, mkdtemp(folderTemplate));
   const std::string folder = folderTemplate;
 
-  std::ifstream realFile(photos::cascadePath(), std::ios::binary);
+  std::ifstream realFile(testsupport::cascadePath(), std::ios::binary);
   const std::string real((std::istreambuf_iterator<char>(realFile)), {});
   ASSERT_GT(real.size(), 1000u);
 
@@ -520,7 +521,7 @@ TEST(HaarFinder, DamagedCascadesThatWouldCrashOpenCvAreRefused) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
   };
-  const std::string current = readFile(photos::cascadePath());
+  const std::string current = readFile(testsupport::cascadePath());
   const std::string older = readFile(kOldFormatCascade);
   ASSERT_GT(older.size(), 1000u) << "opencv-data's older-layout cascade";
 

@@ -11,10 +11,6 @@
 
 namespace photos {
 
-std::string cascadePath() {
-  return std::string(FACETRACKER_DATA_DIR) + "/haarcascade_frontalface_default.xml";
-}
-
 cv::Mat loadRgb(const std::string& fileName) {
   const std::string path = testsupport::fixturePath(fileName);
   const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
@@ -60,7 +56,7 @@ ofxCvGrayscaleImage cvGrayImage(const cv::Mat& gray) {
 }
 
 std::vector<cv::Rect> bareDetect(const cv::Mat& gray, const DetectorSettings& settings) {
-  static cv::CascadeClassifier cascade(cascadePath());
+  static cv::CascadeClassifier cascade(testsupport::cascadePath());
   cv::Mat equalized;
   cv::equalizeHist(gray, equalized);
   std::vector<cv::Rect> hits;

@@ -12,9 +12,6 @@
 // the plain OpenCV pipeline that the finder is held against.
 namespace photos {
 
-// The real cascade, as the build puts it into the data folder.
-std::string cascadePath();
-
 // A fixture loaded with OpenCV and turned from its BGR into RGB order.
 cv::Mat loadRgb(const std::string& fileName);
 cv::Mat toGray(const cv::Mat& rgb);

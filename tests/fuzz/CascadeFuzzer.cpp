@@ -31,6 +31,7 @@
 #include <random>
 #include <string>
 
+#include "Paths.h"
 #include "StdoutCapture.h"
 #include "ofxCvHaarFinder.h"
 
@@ -212,7 +213,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
   // A face picture of 48 x 48 pixels, so that a working cascade has windows
   // to pass and some to accept.
-  const cv::Mat bgr = cv::imread(std::string(FACETRACKER_FIXTURES_DIR) + "/astronaut.png", cv::IMREAD_COLOR);
+  const cv::Mat bgr = cv::imread(testsupport::fixturePath("astronaut.png"), cv::IMREAD_COLOR);
   require(!bgr.empty(), "the fixture photograph is missing");
   cv::Mat gray;
   cv::cvtColor(bgr(cv::Rect(70, 6, 182, 182)), gray, cv::COLOR_BGR2GRAY);

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "Paths.h"
 #include "StdoutCapture.h"
 #include "ofImage.h"
 #include "ofxCvHaarFinder.h"
@@ -82,7 +83,7 @@ void printCounts() {
 }
 
 cv::Mat faceCrop(const char* file, const cv::Rect& around) {
-  cv::Mat bgr = cv::imread(std::string(FACETRACKER_FIXTURES_DIR) + "/" + file, cv::IMREAD_COLOR);
+  cv::Mat bgr = cv::imread(testsupport::fixturePath(file), cv::IMREAD_COLOR);
   if (bgr.empty()) fail("a fixture photograph is missing");
   cv::Mat rgb;
   cv::cvtColor(bgr(around), rgb, cv::COLOR_BGR2RGB);
@@ -444,10 +445,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fixtures = new Fixtures;
   {
     StdoutCapture quiet;
-    fixtures->loaded.loadClassifier(std::string(FACETRACKER_DATA_DIR) + "/haarcascade_frontalface_default.xml");
+    fixtures->loaded.loadClassifier(testsupport::cascadePath());
     if (!fixtures->loaded.isClassifierLoaded()) {
       quiet.finish();
-      fail("the real cascade does not load from " FACETRACKER_DATA_DIR);
+      fail(("the real cascade does not load from " + testsupport::cascadePath()).c_str());
     }
   }
   fixtures->faces.push_back(faceCrop("astronaut.png", cv::Rect(70, 6, 182, 182)));

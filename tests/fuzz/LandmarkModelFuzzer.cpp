@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "DebianLandmarkModel.h"
 #include "LandmarkFitter.h"
+#include "Paths.h"
 #include "ShapeModelCheck.h"
 
 namespace {
@@ -100,7 +100,7 @@ std::string seedModel(long parts, int cascades, int trees, int depth) {
 }
 
 void writeSeeds(const std::string& folder) {
-  std::ifstream real(kDebianLandmarkModel, std::ios::binary);
+  std::ifstream real(testsupport::landmarkModelPath(), std::ios::binary);
   std::string start(4096, '\0');
   real.read(start.data(), static_cast<std::streamsize>(start.size()));
   const std::pair<const char*, std::string> seeds[] = {

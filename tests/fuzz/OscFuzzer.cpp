@@ -409,7 +409,7 @@ class Session {
     return true;
   }
 
-  std::vector<uint8_t> receiveDatagram(size_t expectedSize) {
+  testsupport::Bytes receiveDatagram(size_t expectedSize) {
     auto datagram = receiver_.receive(std::chrono::milliseconds(2000));
     require(datagram.has_value(), "no datagram arrived");
     require(datagram->size() == expectedSize, "datagram size differs");
@@ -425,10 +425,9 @@ class Session {
       return;
     }
     ++counts.messagesSent;
-    const std::vector<uint8_t> datagram = receiveDatagram(size);
+    const testsupport::Bytes datagram = receiveDatagram(size);
     try {
-      const osc::ReceivedPacket packet(reinterpret_cast<const char*>(datagram.data()),
-                                       datagram.size());
+      const osc::ReceivedPacket packet(datagram.data(), datagram.size());
       require(packet.IsBundle(), "transmitMessage did not send a bundle");
       const osc::ReceivedBundle bundle(packet);
       require(bundle.TimeTag() == 1, "time tag is not 1");
@@ -449,10 +448,9 @@ class Session {
     }
     ++counts.bundlesSent;
     counts.deepestNesting = std::max(counts.deepestNesting, nesting(model));
-    const std::vector<uint8_t> datagram = receiveDatagram(size);
+    const testsupport::Bytes datagram = receiveDatagram(size);
     try {
-      const osc::ReceivedPacket packet(reinterpret_cast<const char*>(datagram.data()),
-                                       datagram.size());
+      const osc::ReceivedPacket packet(datagram.data(), datagram.size());
       require(packet.IsBundle(), "transmitBundle did not send a bundle");
       checkDecodedBundle(osc::ReceivedBundle(packet), model);
     } catch (const osc::Exception& e) {

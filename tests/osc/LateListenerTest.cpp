@@ -9,6 +9,7 @@
 #include <limits>
 #include <thread>
 
+#include "OscReport.h"
 #include "Process.h"
 #include "UdpReceiver.h"
 #include "ofxOscSender.h"
@@ -17,11 +18,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The sequence number of a "/seq" message: its last four bytes, big-endian.
-int64_t sequenceOf(const std::vector<uint8_t>& datagram) {
-  if (datagram.size() < 4) return -1;
-  const uint8_t* p = datagram.data() + datagram.size() - 4;
-  return (int64_t{p[0]} << 24) | (int64_t{p[1]} << 16) | (int64_t{p[2]} << 8) | p[3];
+// The sequence number of a "/seq" message.
+int64_t sequenceOf(const testsupport::Bytes& datagram) {
+  EXPECT_EQ(testsupport::addressOf(datagram), "/seq");
+  return testsupport::int32Of(datagram);
 }
 
 // Sends "/seq N" with N = 0, 1, 2, ... from a thread of its own, as fast as

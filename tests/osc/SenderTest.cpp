@@ -22,9 +22,9 @@
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
-using osctest::Bytes;
+using testsupport::Bytes;
 using osctest::bundleOf;
-using osctest::hex;
+using testsupport::hex;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
@@ -51,14 +51,16 @@ class OscSender : public testing::Test {
   void SetUp() override { sender.openTarget("127.0.0.1", receiver.port()); }
 
   static Bytes receiveFrom(testsupport::UdpReceiver& from) {
-    auto datagram = from.receive(10s);
+    auto datagram = from.receive(60s);
     if (!datagram) {
       ADD_FAILURE() << "no datagram arrived";
       return {};
     }
-    return osctest::fromVector(*datagram);
+    return *datagram;
   }
   Bytes receiveOne() { return receiveFrom(receiver); }
+  // That nothing was sent: a quiet while, the one wait here that is not for
+  // an event, since none can say that a datagram will not come.
   static void expectNothingAt(testsupport::UdpReceiver& at) { EXPECT_EQ(at.drain(200ms).size(), 0u); }
 
   testsupport::UdpReceiver receiver;
@@ -583,10 +585,11 @@ TEST_F(OscSender, SendingWithNoOneListeningIsIgnored) {
   late.emplace(port);
   sender.transmitMessage(floatMessage("/face/x", 0.0f));
   sender.transmitMessage(floatMessage("/face/size", 0.5f));
-  const auto datagrams = late->drain(200ms);
+  const auto datagrams = late->receiveCount(2, 60s);
   ASSERT_EQ(datagrams.size(), 2u);
   EXPECT_EQ(datagrams[0].size(), 36u);
   EXPECT_EQ(datagrams[1].size(), 40u);
+  expectNothingAt(*late);
 }
 
 }  // namespace

@@ -1,16 +1,35 @@
 // report_receiver PORT_FILE COUNT SECONDS: receives face-report datagrams on
 // an ephemeral port of 127.0.0.1 for a test script. Writes the port to
 // PORT_FILE once it listens, then prints each datagram as "ADDRESS VALUE"
-// (the value as a float) until COUNT have arrived or SECONDS have passed.
+// (its first message's address and first argument as a float; "malformed
+// REASON" for one that does not read as OSC, "- -" for an empty bundle)
+// until COUNT have arrived or SECONDS have passed.
 // Exit status 0 when COUNT arrived, 1 when the time ran out, 2 on bad use.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "OscReport.h"
+#include "OscDecoder.h"
 #include "UdpReceiver.h"
+
+namespace {
+
+std::string line(const testsupport::Bytes& datagram) {
+  const testsupport::OscDecoding decoding = testsupport::decodeOsc(datagram);
+  if (!decoding) return "malformed " + decoding.error;
+  const std::vector<testsupport::OscMessage> messages = decoding.packet->messages();
+  if (messages.empty()) return "- -";
+  const std::optional<float> value = messages[0].argument<float>(0);
+  char number[32] = "-";
+  if (value) std::snprintf(number, sizeof number, "%f", static_cast<double>(*value));
+  return messages[0].address + " " + number;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -30,8 +49,7 @@ int main(int argc, char** argv) {
   while (received < count && std::chrono::steady_clock::now() < deadline) {
     const auto datagram = receiver.receive(std::chrono::milliseconds(200));
     if (!datagram) continue;
-    std::printf("%s %f\n", testsupport::addressOf(*datagram).c_str(),
-                static_cast<double>(testsupport::valueOf(*datagram)));
+    std::printf("%s\n", line(*datagram).c_str());
     ++received;
   }
   std::fflush(stdout);

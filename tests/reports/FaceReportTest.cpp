@@ -11,9 +11,9 @@
 #include "ofxOscSender.h"
 
 using namespace std::string_literals;
-using osctest::Bytes;
+using testsupport::Bytes;
 using osctest::bundleOf;
-using osctest::hex;
+using testsupport::hex;
 
 namespace {
 

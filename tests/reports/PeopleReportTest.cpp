@@ -13,8 +13,8 @@
 #include "TuioReport.h"
 #include "ofxOscSender.h"
 
-using osctest::Bytes;
-using osctest::hex;
+using testsupport::Bytes;
+using testsupport::hex;
 
 namespace {
 

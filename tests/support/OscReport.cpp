@@ -1,22 +1,48 @@
 #include "OscReport.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
+
+#include <limits>
+
+#include "OscDecoder.h"
 
 namespace testsupport {
 
-std::string addressOf(const Bytes& datagram) {
-  // "#bundle\0", an 8-byte time tag and the element's 4-byte size come first.
-  return datagram.size() > 20 ? std::string(reinterpret_cast<const char*>(&datagram[20])) : "";
+OscPacket packetOf(const Bytes& datagram) {
+  OscDecoding decoding = decodeOsc(datagram);
+  if (!decoding) {
+    ADD_FAILURE() << "a malformed OSC datagram (" << decoding.error << "): " << hex(datagram);
+    return {OscBundle{}};
+  }
+  return std::move(*decoding.packet);
 }
+
+std::vector<OscMessage> messagesOf(const Bytes& datagram) { return packetOf(datagram).messages(); }
+
+OscMessage firstMessageOf(const Bytes& datagram) {
+  const OscPacket packet = packetOf(datagram);
+  std::vector<OscMessage> messages = packet.messages();
+  if (messages.empty()) {
+    ADD_FAILURE() << "no message in " << packet;
+    return {};
+  }
+  return std::move(messages.front());
+}
+
+std::string addressOf(const Bytes& datagram) { return firstMessageOf(datagram).address; }
 
 namespace {
 
-uint32_t lastWord(const Bytes& datagram) {
-  const size_t n = datagram.size();
-  if (n < 4) return 0;
-  return uint32_t(datagram[n - 4]) << 24 | uint32_t(datagram[n - 3]) << 16 | uint32_t(datagram[n - 2]) << 8 |
-         datagram[n - 1];
+// The argument of a datagram of one message with one argument of type T.
+template <typename T>
+T onlyArgumentOf(const Bytes& datagram, const char* typeTag, T otherwise) {
+  const OscPacket packet = packetOf(datagram);
+  const std::vector<OscMessage> messages = packet.messages();
+  if (messages.size() != 1 || messages[0].typeTags() != typeTag) {
+    ADD_FAILURE() << "not one message with one argument of type " << typeTag << ": " << packet;
+    return otherwise;
+  }
+  return *messages[0].argument<T>(0);
 }
 
 // Calls add(first datagram's index) for every whole report of `length`
@@ -35,13 +61,10 @@ void forEachReport(const std::vector<Bytes>& datagrams, size_t length, Add add) 
 }  // namespace
 
 float valueOf(const Bytes& datagram) {
-  const uint32_t bits = lastWord(datagram);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
+  return onlyArgumentOf<float>(datagram, "f", std::numeric_limits<float>::quiet_NaN());
 }
 
-int32_t int32Of(const Bytes& datagram) { return static_cast<int32_t>(lastWord(datagram)); }
+int32_t int32Of(const Bytes& datagram) { return onlyArgumentOf<int32_t>(datagram, "i", -1); }
 
 std::vector<Report> reportsOf(const std::vector<Bytes>& datagrams) {
   std::vector<Report> reports;

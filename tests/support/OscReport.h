@@ -4,17 +4,30 @@
 #include <string>
 #include <vector>
 
+#include "Bytes.h"
+#include "OscValues.h"
+
 namespace testsupport {
 
-using Bytes = std::vector<uint8_t>;
+// Datagrams read with the tests' OSC decoder (OscDecoder.h), in a test: a
+// datagram that is not what is asked for records a gtest failure, with the
+// datagram as it was read, and an empty value comes back.
 
-// The OSC address of a datagram holding one message in a bundle, as the
-// tracker sends it ("/face/x"); empty if the datagram is too short.
+// The datagram as plain values; an empty bundle if it is malformed.
+OscPacket packetOf(const Bytes& datagram);
+// Every message of a datagram, in order; none if it is malformed.
+std::vector<OscMessage> messagesOf(const Bytes& datagram);
+// The first message of a datagram: the tracker sends each message of the
+// face report alone in a bundle ("/face/x" 0.25), and the gesture report's
+// bundle starts with "/found".
+OscMessage firstMessageOf(const Bytes& datagram);
+
+// The address of the first message ("/face/x").
 std::string addressOf(const Bytes& datagram);
-// The datagram's last four bytes as a big-endian 32-bit float: the value of a
-// one-float message.
+// The value of a datagram of one message with one float: "/face/x",
+// "/face/y", "/face/size".
 float valueOf(const Bytes& datagram);
-// The same bytes as a big-endian int32: the value of a one-int32 message.
+// The value of a datagram of one message with one int32: "/face/found".
 int32_t int32Of(const Bytes& datagram);
 
 // One face report: the values of "/face/x", "/face/y" and "/face/size".

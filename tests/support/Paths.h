@@ -4,10 +4,13 @@
 
 namespace testsupport {
 
-// Where the tests find what the build made and what the project holds.
+// Where the tests (and the benchmarks and fuzzers) find what the build made
+// and what the project holds.
 
 // The build folder, where the programs and data/ are.
 std::string buildDir();
+// The source tree, the checkout.
+std::string sourceDir();
 // A program of the build folder: programPath("facetracker").
 std::string programPath(const std::string& name);
 // The face cascade the build copied into data/.

@@ -74,13 +74,19 @@ int runCommand(const std::vector<std::string>& argv, const Process::Options& opt
 // the programs and data/ relative to it.
 std::string executableDirectory();
 
-// Polls a condition every 10 ms until it holds or the timeout passes.
+// Polls a condition every `every` (10 ms unless told otherwise: a costly
+// condition may be asked less often) until it holds or the timeout passes.
 template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds timeout) {
+bool eventually(Condition condition, std::chrono::milliseconds timeout,
+                std::chrono::milliseconds every = std::chrono::milliseconds(10)) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= end) return false;
-    struct timespec ts {0, 10 * 1000 * 1000};
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(every);
+    struct timespec ts {
+      static_cast<time_t>(seconds.count()),
+          static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(every - seconds).count())
+    };
     nanosleep(&ts, nullptr);
   }
   return true;

@@ -32,20 +32,30 @@ UdpReceiver::UdpReceiver(uint16_t port, Bind bind) {
 
 UdpReceiver::~UdpReceiver() { close(fd_); }
 
-std::optional<std::vector<uint8_t>> UdpReceiver::receive(std::chrono::milliseconds timeout) {
+std::optional<Bytes> UdpReceiver::receive(std::chrono::milliseconds timeout) {
   pollfd pfd{fd_, POLLIN, 0};
   if (poll(&pfd, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
-  std::vector<uint8_t> datagram(65536);
+  Bytes datagram(65536, '\0');
   const ssize_t n = recv(fd_, datagram.data(), datagram.size(), 0);
   if (n < 0) return std::nullopt;
   datagram.resize(static_cast<size_t>(n));
   return datagram;
 }
 
-std::vector<std::vector<uint8_t>> UdpReceiver::drain(std::chrono::milliseconds quiet,
-                                                     std::chrono::milliseconds atMost) {
+std::vector<Bytes> UdpReceiver::receiveCount(std::size_t count, std::chrono::milliseconds timeout) {
+  if (count == 0) return {};
+  return receiveUntil([count](const std::vector<Bytes>& all) { return all.size() >= count; }, timeout);
+}
+
+std::vector<Bytes> UdpReceiver::receiveQueued() {
+  std::vector<Bytes> all;
+  while (auto datagram = receive(std::chrono::milliseconds(0))) all.push_back(std::move(*datagram));
+  return all;
+}
+
+std::vector<Bytes> UdpReceiver::drain(std::chrono::milliseconds quiet, std::chrono::milliseconds atMost) {
   const auto end = std::chrono::steady_clock::now() + atMost;
-  std::vector<std::vector<uint8_t>> all;
+  std::vector<Bytes> all;
   for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
     auto datagram =
         receive(std::min(quiet, std::chrono::ceil<std::chrono::milliseconds>(end - now)));

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "Bytes.h"
 
 namespace testsupport {
 
@@ -22,15 +25,21 @@ class UdpReceiver {
   uint16_t port() const { return port_; }
 
   // The next datagram, or nothing if none arrives within the timeout.
-  std::optional<std::vector<uint8_t>> receive(std::chrono::milliseconds timeout);
-  // Every datagram that arrives until `quiet` passes without one, or until
-  // `atMost` has passed in all (a sender that never stops cannot hold it).
-  std::vector<std::vector<uint8_t>> drain(std::chrono::milliseconds quiet,
-                                          std::chrono::milliseconds atMost = std::chrono::seconds(10));
+  std::optional<Bytes> receive(std::chrono::milliseconds timeout);
   // Collects datagrams until enough(collected) holds, asked after each one,
   // or until the timeout passes; returns what arrived either way.
   template <typename Enough>
-  std::vector<std::vector<uint8_t>> receiveUntil(Enough enough, std::chrono::milliseconds timeout);
+  std::vector<Bytes> receiveUntil(Enough enough, std::chrono::milliseconds timeout);
+  // The next `count` datagrams, or fewer if the timeout passes first.
+  std::vector<Bytes> receiveCount(std::size_t count, std::chrono::milliseconds timeout);
+  // Every datagram queued here already, without waiting for more.
+  std::vector<Bytes> receiveQueued();
+  // Every datagram that arrives until `quiet` passes without one, or until
+  // `atMost` has passed in all (a sender that never stops cannot hold it).
+  // Only for checks that nothing (more) is sent, where no event could say
+  // so: what is awaited is awaited with receiveUntil or receiveCount.
+  std::vector<Bytes> drain(std::chrono::milliseconds quiet,
+                           std::chrono::milliseconds atMost = std::chrono::seconds(10));
 
  private:
   int fd_ = -1;
@@ -38,15 +47,14 @@ class UdpReceiver {
 };
 
 template <typename Enough>
-std::vector<std::vector<uint8_t>> UdpReceiver::receiveUntil(Enough enough,
-                                                            std::chrono::milliseconds timeout) {
+std::vector<Bytes> UdpReceiver::receiveUntil(Enough enough, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
-  std::vector<std::vector<uint8_t>> all;
+  std::vector<Bytes> all;
   for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
     auto datagram = receive(std::chrono::ceil<std::chrono::milliseconds>(end - now));
     if (!datagram) continue;
     all.push_back(std::move(*datagram));
-    if (enough(static_cast<const std::vector<std::vector<uint8_t>>&>(all))) break;
+    if (enough(static_cast<const std::vector<Bytes>&>(all))) break;
   }
   return all;
 }

@@ -12,6 +12,8 @@
 //   fseq PROFILE F                     every "fseq" message as received
 //   people ADDRESS TAGS ARGS...        every message of a people bundle
 //   bundle                             the end of a people bundle
+//   mark tuio|people                   a "/listen/mark" message on that port:
+//                                      everything before it there is printed
 // Messages that are not the people's (the /face/* report) are left out.
 // Runs until it is killed.
 import osc from "osc";
@@ -20,6 +22,9 @@ import osc from "osc";
 import { Tuio11Client, TuioReceiver } from "tuio-client/dist/tuio-client.es.js";
 
 const print = (...words) => process.stdout.write(words.join(" ") + "\n");
+// Sent by the test after the program has ended: each port's datagrams are
+// handled in the order they came, so once it is printed, so is all before it.
+const kMark = "/listen/mark";
 
 function openPort() {
   const port = new osc.UDPPort({ localAddress: "127.0.0.1", localPort: 0, metadata: true });
@@ -36,6 +41,10 @@ class UdpTuioReceiver extends TuioReceiver {
   constructor(port) {
     super();
     port.on("message", (message) => {
+      if (message.address === kMark) {
+        print("mark", "tuio");
+        return;
+      }
       const args = message.args.map((a) => a.value);
       if (args[0] === "fseq") print("fseq", message.address, args[1]);
       this.onOscMessage({ address: message.address, args });
@@ -69,6 +78,9 @@ client.addTuioListener({
 });
 client.connect();
 
+peoplePort.on("message", (message) => {
+  if (message.address === kMark) print("mark", "people");
+});
 peoplePort.on("bundle", (bundle) => {
   const messages = bundle.packets.filter((p) => p.address && p.address.startsWith("/faces/"));
   if (messages.length === 0) return;

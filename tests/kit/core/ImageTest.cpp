@@ -7,7 +7,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Pixels = std::vector<uint8_t>;
 
 template <typename F>
 std::string stdoutOf(F f) {
@@ -16,9 +16,9 @@ std::string stdoutOf(F f) {
   return testing::internal::GetCapturedStdout();
 }
 
-Bytes pixelsOf(const ofImage& image) {
+Pixels pixelsOf(const ofImage& image) {
   const uint8_t* p = image.getPixels();
-  return Bytes(p, p + static_cast<size_t>(image.getWidth()) * image.getHeight() *
+  return Pixels(p, p + static_cast<size_t>(image.getWidth()) * image.getHeight() *
                           image.getBytesPerPixel());
 }
 
@@ -31,7 +31,7 @@ TEST(ofImage, SetFromPixelsKeepsRgbAndSwapsBgr) {
   const struct {
     int type;
     bool isRGBOrder;
-    Bytes source, stored;
+    Pixels source, stored;
   } cases[] = {
       {OF_IMAGE_GRAYSCALE, true, {10, 20}, {10, 20}},
       {OF_IMAGE_GRAYSCALE, false, {10, 20}, {10, 20}},
@@ -56,18 +56,18 @@ TEST(ofImage, FollowsSizeAndTypeChanges) {
   EXPECT_FALSE(image.isAllocated());
   EXPECT_EQ(nullptr, image.getPixels());
 
-  const Bytes rgb6 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+  const Pixels rgb6 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
   image.setFromPixels(rgb6.data(), 3, 2, OF_IMAGE_COLOR);
   EXPECT_EQ(rgb6, pixelsOf(image));
 
-  const Bytes gray2 = {200, 100};
+  const Pixels gray2 = {200, 100};
   image.setFromPixels(gray2.data(), 1, 2, OF_IMAGE_GRAYSCALE);
   EXPECT_EQ(OF_IMAGE_GRAYSCALE, image.getType());
   EXPECT_EQ(1, image.getBytesPerPixel());
   EXPECT_EQ(gray2, pixelsOf(image));
 
   image.allocate(2, 2, OF_IMAGE_COLOR_ALPHA);
-  EXPECT_EQ(Bytes(16, 0), pixelsOf(image));
+  EXPECT_EQ(Pixels(16, 0), pixelsOf(image));
 
   image.clear();
   EXPECT_FALSE(image.isAllocated());
@@ -75,7 +75,7 @@ TEST(ofImage, FollowsSizeAndTypeChanges) {
 }
 
 TEST(ofImage, BadArgumentsFailQuietlyAndChangeNothing) {
-  const Bytes source(4 * 4 * 4, 7);
+  const Pixels source(4 * 4 * 4, 7);
   const struct {
     const unsigned char* pixels;
     int width, height, type;
@@ -86,7 +86,7 @@ TEST(ofImage, BadArgumentsFailQuietlyAndChangeNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " type " << c.type);
-    const Bytes rgb = {1, 2, 3};
+    const Pixels rgb = {1, 2, 3};
     ofImage image;
     image.setFromPixels(rgb.data(), 1, 1, OF_IMAGE_COLOR);
     const std::string printed =

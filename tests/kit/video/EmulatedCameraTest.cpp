@@ -17,6 +17,7 @@
 
 #include "EmulatedCameras.h"
 #include "EmulatedFrames.h"
+#include "Paths.h"
 #include "Process.h"
 #include "ofCameraSource.h"
 
@@ -25,9 +26,9 @@ using testsupport::EmulatedCameraLog;
 
 namespace {
 
-const std::string fixtures = FACETRACKER_FIXTURES_DIR;
-const std::vector<std::string> photos = {fixtures + "/astronaut.png", fixtures + "/basketball.png",
-                                         fixtures + "/messi.png"};
+const std::vector<std::string> photos = {testsupport::fixturePath("astronaut.png"),
+                                         testsupport::fixturePath("basketball.png"),
+                                         testsupport::fixturePath("messi.png")};
 
 std::string join(const std::vector<std::string>& items) {
   std::string out;
