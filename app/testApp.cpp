@@ -157,7 +157,10 @@ void testApp::takeNewFrame() {
   const cv::Mat rgb(camHeight, camWidth, CV_8UC3, const_cast<uint8_t*>(grabber_.getPixels()));  // only read
   cv::Mat gray = pixelsOf(frameGray_, CV_8UC1);
   cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
-  const Detection& found = detector_->detect(frameGray_, search_.next(faces_, followedFaces()));
+  const auto cost = [this](const std::vector<SearchArea>& areas) {
+    return detector_->searchCost(areas, camWidth, camHeight);
+  };
+  const Detection& found = detector_->detect(frameGray_, search_.next(faces_, followedFaces(), cost));
   faces_ = found.faces;
   detectionFailure_.update(found.failure);
   facesAreNew_ = true;

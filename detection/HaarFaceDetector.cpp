@@ -72,3 +72,10 @@ const Detection& HaarFaceDetector::detect(const ofImage& frame, const std::vecto
   }
   return found_;
 }
+
+double HaarFaceDetector::searchCost(const std::vector<SearchArea>& areas, int frameWidth, int frameHeight) const {
+  std::vector<ofxCvSearchArea> finderAreas;
+  finderAreas.reserve(areas.size());
+  for (const SearchArea& area : areas) finderAreas.push_back(toFinderArea(area));
+  return finder_.searchCost(frameWidth, frameHeight, finderAreas);
+}

@@ -27,6 +27,7 @@ class HaarFaceDetector : public FaceDetector {
   bool load(const std::string& cascadeName);
 
   const Detection& detect(const ofImage& frame, const std::vector<SearchArea>& areas) override;
+  double searchCost(const std::vector<SearchArea>& areas, int frameWidth, int frameHeight) const override;
 
  private:
   ofxCvHaarFinder finder_;

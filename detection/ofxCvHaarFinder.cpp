@@ -40,9 +40,10 @@ int truncateToInt(float value) {
 }
 
 // What scaling the image for one size costs per scaled pixel, against trying
-// one window position there (measured on the fixtures: a window rejected
-// at the cascade's first stages, the usual case, costs a few resized pixels).
-constexpr double kResizeCostPerPixel = 0.25;
+// one window position (measured on the fixtures' scenes: most windows are
+// rejected at the cascade's first stages, and still cost fifty resized
+// pixels).
+constexpr double kResizeCostPerPixel = 0.02;
 
 // OpenCV on one thread while it lives, then on as many as before.
 class OneThread {
@@ -383,30 +384,42 @@ void ofxCvHaarFinder::collectWindowsAt(const cv::Mat& scaled, double factor, con
   }
 }
 
-double ofxCvHaarFinder::searchCost(int width, int height, const ofxCvSearchArea& area) const {
+double ofxCvHaarFinder::searchCost(int width, int height, const std::vector<ofxCvSearchArea>& areas) const {
   if (!classifier_ || width <= 0 || height <= 0) return 0;
   const cv::Size image(width, height);
   const cv::Size window = classifier_->getOriginalWindowSize();
-  const bool whole = area.x <= 0 && area.y <= 0 && static_cast<double>(area.x) + area.width >= width &&
-                     static_cast<double>(area.y) + area.height >= height;
-  // The part of the image the area covers, in [0, 1] of each side.
-  const double left = std::clamp(static_cast<double>(area.x) / width, 0.0, 1.0);
-  const double top = std::clamp(static_cast<double>(area.y) / height, 0.0, 1.0);
-  const double right = std::clamp((static_cast<double>(area.x) + area.width) / width, 0.0, 1.0);
-  const double bottom = std::clamp((static_cast<double>(area.y) + area.height) / height, 0.0, 1.0);
-  double cost = 0;
+  const cv::Rect whole(0, 0, width, height);
+  double windows = 0;
+  double resized = 0;
   forEachScale(image, window, scaleFactor_, [&](double factor, const cv::Size& scaled, const cv::Size& size) {
-    const cv::Size largest = largestOf(area, image);
-    if (size.width > largest.width || size.height > largest.height) return false;
-    if (size.width < area.minWidth || size.height < area.minHeight) return true;
     const int step = factor > 2.0 ? 1 : 2;
-    // The windows whose corner lies in the area (reaching a window beyond it).
-    const double columns = std::max(0.0, (right - left) * scaled.width + (whole ? -window.width : window.width));
-    const double rows = std::max(0.0, (bottom - top) * scaled.height + (whole ? -window.height : window.height));
-    cost += columns * rows / (step * step);
-    // An area of its own scales the whole image for this size.
-    if (!whole) cost += static_cast<double>(scaled.width) * scaled.height * kResizeCostPerPixel;
-    return true;
+    bool anyPartial = false;
+    bool larger = false;
+    for (const ofxCvSearchArea& area : areas) {
+      const cv::Size largest = largestOf(area, image);
+      if (size.width > largest.width || size.height > largest.height) continue;
+      larger = true;
+      if (size.width < area.minWidth || size.height < area.minHeight) continue;
+      const cv::Rect region = cv::Rect(area.x, area.y, area.width, area.height) & whole;
+      if (region.empty()) continue;
+      double columns = 0;
+      double rows = 0;
+      if (region == whole) {
+        // The cascade's own search scales the image for each of its sizes.
+        resized += static_cast<double>(scaled.width) * scaled.height;
+        columns = scaled.width - window.width;
+        rows = scaled.height - window.height;
+      } else {
+        anyPartial = true;
+        // The windows whose corner lies in the area, reaching a window beyond it.
+        columns = region.width / factor + step;
+        rows = region.height / factor + step;
+      }
+      windows += std::max(0.0, columns) * std::max(0.0, rows) / (step * step);
+    }
+    // One scaled picture for all the areas that need this size.
+    if (anyPartial) resized += static_cast<double>(scaled.width) * scaled.height;
+    return larger;
   });
-  return cost;
+  return windows + resized * kResizeCostPerPixel;
 }

@@ -136,11 +136,14 @@ class ofxCvHaarFinder {
   // of its area (empty after the other forms).
   const std::vector<int>& getFoundAreaIndices() const { return foundAreaIndices_; }
 
-  // About how much work searching `area` of a width x height image costs, in
-  // window positions tried, the scaling of the image for each size counted
-  // as positions too: comparable between areas and with the whole image,
-  // not a time. 0 without a classifier.
-  double searchCost(int width, int height, const ofxCvSearchArea& area) const;
+  // About how much work the several-area form does on a width x height
+  // image: the window positions it tries, and the scaling of the image for
+  // each size (once for all the areas that need it) counted as positions
+  // too. Comparable between sets of areas, not a time: measured on the
+  // fixtures' scenes, CPU time follows it within about 20 %, windows near
+  // faces costing more than the average of a whole search. 0 without a
+  // classifier.
+  double searchCost(int width, int height, const std::vector<ofxCvSearchArea>& areas) const;
 
   // The size of the work image (the last input that was searched); 0 before
   // the first detection.

@@ -38,4 +38,12 @@ class FaceDetector {
   // one gray picture made of each camera frame). The result stays valid
   // until the next call.
   virtual const Detection& detect(const ofImage& frame, const std::vector<SearchArea>& areas) = 0;
+
+  // About how much work detect() would do for `areas` of a frame of this
+  // size: comparable between sets of areas, not a time. 0 when the detector
+  // cannot tell; the areas are then searched as planned.
+  virtual double searchCost(const std::vector<SearchArea>& /*areas*/, int /*frameWidth*/,
+                            int /*frameHeight*/) const {
+    return 0;
+  }
 };

@@ -9,6 +9,18 @@ namespace {
 // face has moved to since (at most the gate per frame).
 constexpr float kReach = 1.5f;
 
+// The areas are searched only while they cost less than this part of the
+// whole picture, in the detector's estimate. Measured with the Haar cascade
+// on scenes of 1 to 30 faces of 30 to 122 pixels: a window near a face costs
+// about 1.4 times the average window of a whole search, and the estimate
+// then follows CPU time within about 20 %; so areas estimated at 0.57 of
+// the whole picture cost at most about 4/5 of it.
+constexpr double kWorthSearchingNear = 0.57;
+
+bool sameRegion(const ofRectangle& a, const ofRectangle& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
 }  // namespace
 
 FaceSearch::FaceSearch(const Settings& settings, float pictureWidth, float pictureHeight)
@@ -43,7 +55,8 @@ bool FaceSearch::around(const ofRectangle& face, SearchArea& area) const {
   return true;
 }
 
-std::vector<SearchArea> FaceSearch::next(const std::vector<ofRectangle>& seen, const std::vector<ofRectangle>& followed) {
+std::vector<SearchArea> FaceSearch::next(const std::vector<ofRectangle>& seen, const std::vector<ofRectangle>& followed,
+                                         const Cost& cost) {
   const bool full = !settings_.near || followed.empty() || nearSinceFull_ + 1 >= settings_.fullEvery;
   if (full) {
     nearSinceFull_ = 0;
@@ -60,9 +73,27 @@ std::vector<SearchArea> FaceSearch::next(const std::vector<ofRectangle>& seen, c
     }
   }
   std::vector<SearchArea> areas;
+  const SearchArea everything = whole();
   for (const ofRectangle& face : faces) {
     SearchArea area;
-    if (around(face, area)) areas.push_back(area);
+    if (!around(face, area)) continue;
+    // Areas that became the whole picture are one search, at all their sizes.
+    const auto wholeToo = std::find_if(areas.begin(), areas.end(), [&](const SearchArea& a) {
+      return sameRegion(a.region, everything.region) && sameRegion(area.region, everything.region);
+    });
+    if (wholeToo == areas.end()) {
+      areas.push_back(area);
+      continue;
+    }
+    wholeToo->minSide = std::min(wholeToo->minSide, area.minSide);
+    // A largest side of 0 has no limit.
+    wholeToo->maxSide = wholeToo->maxSide == 0 || area.maxSide == 0 ? 0 : std::max(wholeToo->maxSide, area.maxSide);
+  }
+  // A detector that cannot tell costs 0 for both.
+  const double wholeCost = cost ? cost({everything}) : 0;
+  if (wholeCost > 0 && cost(areas) >= kWorthSearchingNear * wholeCost) {
+    nearSinceFull_ = 0;
+    return {everything};
   }
   return areas;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "FaceDetector.h"
@@ -15,7 +16,9 @@
 // clipped to the picture, for sides from 2/3 to 3/2 of the face's (within
 // minFace to maxFace). The whole picture is still searched every fullEvery-th frame,
 // and on every frame while nobody is followed, so that new faces and faces
-// that come back are found. All values are camera pixels.
+// that come back are found; and whenever the areas would cost about as much
+// as the whole picture (many faces, or large ones), so that searching near
+// never costs more than searching everything. All values are camera pixels.
 class FaceSearch {
  public:
   struct Settings {
@@ -32,10 +35,15 @@ class FaceSearch {
 
   FaceSearch(const Settings& settings, float pictureWidth, float pictureHeight);
 
+  // What searching a set of areas costs (FaceDetector::searchCost, for this
+  // picture's size); none: the areas are always searched as planned.
+  using Cost = std::function<double(const std::vector<SearchArea>& areas)>;
+
   // The areas to search in the next frame. `seen`: the faces the previous
   // frame's search found; `followed`: the last accepted face of everyone
   // followed now (empty: nobody is).
-  std::vector<SearchArea> next(const std::vector<ofRectangle>& seen, const std::vector<ofRectangle>& followed);
+  std::vector<SearchArea> next(const std::vector<ofRectangle>& seen, const std::vector<ofRectangle>& followed,
+                               const Cost& cost = nullptr);
 
   // Whether two boxes are one face seen twice: boxes the cascade would have
   // grouped into one, each side within a fifth of the smaller size. Two faces

@@ -66,6 +66,9 @@ class WatchedDetector : public FaceDetector {
     lastFrameType = frame.getType();
     return haar_.detect(frame, areas);
   }
+  double searchCost(const std::vector<SearchArea>& areas, int width, int height) const override {
+    return haar_.searchCost(areas, width, height);
+  }
   bool lastWasFull = false;
   int lastFrameType = -1;
 

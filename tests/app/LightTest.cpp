@@ -55,6 +55,9 @@ class RecordingDetector : public FaceDetector {
     searches.push_back({areas, found.faces});
     return found;
   }
+  double searchCost(const std::vector<SearchArea>& areas, int width, int height) const override {
+    return haar_.searchCost(areas, width, height);
+  }
 
   std::vector<Search> searches;
 
@@ -162,12 +165,15 @@ TEST(NearSearch, FindsTheFollowedFaceWhereTheFullSearchDoesAndTheMarkerRestsWith
   const struct {
     const char* name;
     cv::Mat picture;
+    // Searched near the faces; else their areas would cost about as much as
+    // the whole picture, which is searched instead.
+    bool near;
   } cases[] = {
-      {"astronaut", fixture("astronaut.png")},
-      {"astronaut moved left and down", shifted(fixture("astronaut.png"), -40, 12)},
-      {"basketball", fixture("basketball.png")},
-      {"basketball moved right and down", shifted(fixture("basketball.png"), 50, 30)},
-      {"messi: a small face beside a wider false one", fixture("messi.png")},
+      {"astronaut", fixture("astronaut.png"), true},
+      {"astronaut moved left and down", shifted(fixture("astronaut.png"), -40, 12), true},
+      {"basketball", fixture("basketball.png"), true},
+      {"basketball moved right and down", shifted(fixture("basketball.png"), 50, 30), true},
+      {"messi: a small face beside a wider false one", fixture("messi.png"), false},
   };
   const int frames = 60;
   for (const auto& c : cases) {
@@ -184,8 +190,9 @@ TEST(NearSearch, FindsTheFollowedFaceWhereTheFullSearchDoesAndTheMarkerRestsWith
     ASSERT_FALSE(everyFace.empty());
 
     // The light tracker searched the whole picture until it followed the face
-    // and then every tenth frame; in between only near the faces, and there
-    // it found every face the full search finds, to the pixel.
+    // and then every tenth frame; in between only near the faces (where that
+    // costs less), and there it found every face the full search finds, to
+    // the pixel.
     int nearSearches = 0;
     for (size_t i = 0; i < light.searches().size(); ++i) {
       const auto& s = light.searches()[i];
@@ -206,7 +213,11 @@ TEST(NearSearch, FindsTheFollowedFaceWhereTheFullSearchDoesAndTheMarkerRestsWith
       }
       for (const ofRectangle& face : everyFace) EXPECT_TRUE(holds(s.faces, face, 0)) << text({face});
     }
-    EXPECT_GE(nearSearches, frames * 8 / 10);
+    if (c.near) {
+      EXPECT_GE(nearSearches, frames * 8 / 10);
+    } else {
+      EXPECT_EQ(nearSearches, 0);
+    }
 
     const FaceTracker& a = full.app().tracker();
     const FaceTracker& b = light.app().tracker();
