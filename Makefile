@@ -1,12 +1,16 @@
-# On a fresh Debian 12 machine:
+# On a fresh Debian 12, 13 or testing machine:
 #   make package  installs what is missing, builds the two .deb packages in build-package/
 #   make run      installs what is missing, builds the two programs, runs the tracker
 #   make test     installs what is missing, builds and runs every test
+# As root on any Debian machine:
+#   make test-debian13, make test-debian-testing
+#                 the release build and suite on that release, in a chroot
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= 2
 
-.PHONY: deps configure build programs run package test test-release test-asan test-fuzz bench
+.PHONY: deps configure build programs run package test test-release test-asan test-fuzz bench \
+        test-debian13 test-debian-testing
 
 # Runs a cmake configure step with its progress held back: warnings and errors
 # (standard error) show as they come, and the progress lines too if it fails.
@@ -64,3 +68,14 @@ test-fuzz: deps
 	@export CC=clang CXX=clang++ && $(call quiet_configure,-S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFACETRACKER_FUZZ=ON -DFACETRACKER_TESTS=OFF -DFACETRACKER_BENCH=OFF)
 	@cmake --build $(FUZZ_BUILD) --target fuzzers -j$(JOBS)
 	tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The release build and the whole release suite (the package round trip
+# included) on another Debian release, in a chroot that
+# scripts/debian-release-suite makes with debootstrap from this machine's
+# package archive and keeps for the next run. Needs root. A mirror may serve
+# testing's index past its Valid-Until date for a while: that leg accepts it.
+test-debian13:
+	scripts/debian-release-suite trixie
+
+test-debian-testing:
+	scripts/debian-release-suite --no-check-valid-until testing

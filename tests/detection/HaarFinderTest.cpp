@@ -30,9 +30,14 @@ using photos::sortedBoxes;
 const char* const kCascade = "haarcascade_frontalface_default.xml";
 const char* const kAlphaLine = "ofxCvHaarFinder::findHaarObjects doesn't support OF_IMAGE_RGBA ofImage";
 
-// An "opencv-haar-classifier" cascade from opencv-data.
-const char* const kOldFormatCascade =
-    "/usr/share/opencv4/haarcascades/haarcascade_licence_plate_rus_16stages.xml";
+// An "opencv-haar-classifier" cascade from opencv-data, which OpenCV 4.10
+// renamed from "licence" to "license" (the same file): whichever is installed.
+std::string oldFormatCascade() {
+  const std::string folder = "/usr/share/opencv4/haarcascades/";
+  const std::string renamed = folder + "haarcascade_license_plate_rus_16stages.xml";
+  return std::filesystem::exists(renamed) ? renamed : folder + "haarcascade_licence_plate_rus_16stages.xml";
+}
+const std::string kOldFormatCascade = oldFormatCascade();
 
 // Runs f and returns what it printed on standard output.
 template <typename F>

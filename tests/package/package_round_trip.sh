@@ -106,14 +106,71 @@ address='^[^<>]+ <[^@<> ]+@[^@<> ]+\.[a-z]+>$'
   fail "maintainer '$maintainer' is not Name <user@host.domain>"
 
 # --- Dependencies, computed from the binaries --------------------------------------
+# Which package holds a library differs between releases (OpenCV's version is
+# in its package names, and some libraries were renamed), so the packages are
+# found from the programs themselves: each library they link, as the file the
+# loader finds, and the package that installed that file.
+
+# The package that installed FILE, asked under each of its names (with merged
+# /usr, dpkg may know it under /lib or /usr/lib).
+package_of() {
+  local path candidate
+  for path in "$1" "$(readlink -f "$1")"; do
+    for candidate in "$path" "${path#/usr}" "/usr$path"; do
+      dpkg-query -S "$candidate" 2>/dev/null | grep -v '^diversion' | head -n1 | sed 's/: .*//; s/,.*//; s/:.*//' | grep . &&
+        return 0
+    done
+  done
+  return 1
+}
+
+# Sets `file` to the library PROGRAM links (its NEEDED entry matching the
+# pattern SONAME), as the loader finds it, and `names` to the package names a
+# dependency on it may carry: the package that installed the file, and the one
+# that package's symbols or shlibs file names for the soname (what
+# dpkg-shlibdeps writes; the two differ where an alternative, as for BLAS,
+# chose the file).
+linked_library() { # PROGRAM SONAME
+  local soname owner
+  file="" names=""
+  soname=$(objdump -p "$1" | awk '$1 == "NEEDED" { print $2 }' | grep -xE "$2" | head -n1)
+  [[ -n $soname ]] || fail "$(basename "$1") does not link $2"
+  file=$(ldd "$1" | awk -v s="$soname" '$1 == s && $2 == "=>" { print $3; exit }')
+  [[ -f $file ]] || fail "the loader finds no $soname for $(basename "$1")"
+  owner=$(package_of "$file") || fail "no installed package holds $file"
+  names=$(
+    echo "$owner"
+    dpkg-query --control-show "$owner" symbols 2>/dev/null | awk -v s="$soname" '$1 == s { print $2; exit }'
+    dpkg-query --control-show "$owner" shlibs 2>/dev/null | awk -v s="$soname" '$1 ".so." $2 == s { print $3; exit }'
+  ) && names=$(awk '!seen[$0]++' <<<"$names")
+}
+
+# The package names of a Depends field, alternatives apart, versions dropped.
+depends_names() { tr ',|' '\n\n' <<<"$1" | sed 's/(.*)//; s/ //g' | grep -v '^$'; }
+
+# Each library PROGRAM links by one of the SONAMEs has a package of it in
+# DEPENDS (the field of the package named LABEL).
+expect_depends_on_libraries() { # LABEL DEPENDS PROGRAM SONAME...
+  local label=$1 field=$2 program=$3 soname
+  shift 3
+  for soname in "$@"; do
+    linked_library "$program" "$soname"
+    depends_names "$field" | grep -qxF -f <(echo "$names") ||
+      fail "$label Depends names none of $(echo $names) (for $file): $field"
+  done
+}
+
+program="$work/build-package/facetracker"
+replay_program="$work/build-package/facetracker-replay"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libglut3.12 libopencv-objdetect406 liboscpack1 libv4l-0 libblas3 liblapack3; do
-  [[ $depends == *"$library"* ]] || fail "facetracker Depends lacks $library: $depends"
-done
+expect_depends_on_libraries facetracker "$depends" "$program" 'libc\.so\.6' 'libglut\.so\..*' \
+  'libopencv_objdetect\.so\..*' 'liboscpack\.so\..*' 'libv4l2\.so\..*' 'libblas\.so\..*' 'liblapack\.so\..*'
+linked_library "$program" 'libopencv_objdetect\.so\..*'
+detector_package=$(head -n1 <<<"$names")
 replay_depends=$(dpkg-deb -f "$replay_deb" Depends)
-for library in "facetracker (= $version)" libopencv-videoio406; do
-  [[ $replay_depends == *"$library"* ]] || fail "facetracker-replay Depends lacks $library: $replay_depends"
-done
+[[ $replay_depends == *"facetracker (= $version)"* ]] ||
+  fail "facetracker-replay Depends lacks facetracker (= $version): $replay_depends"
+expect_depends_on_libraries facetracker-replay "$replay_depends" "$replay_program" 'libopencv_videoio\.so\..*'
 # The landmark model (100 MB) only for --gestures: recommended, and no
 # dependency pulls it in (libdlib19.1 would).
 [[ $depends != *dlib* ]] || fail "Depends names dlib: $depends"
@@ -127,7 +184,7 @@ apt-get "${apt_opts[@]}" install "$deb" "$replay_deb" >"$work/install.log" 2>&1 
 # Nothing that installing the camera program may pull in decodes video.
 closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
   --no-enhances facetracker | grep -v '^ ' | sort -u)
-grep -q '^libopencv-objdetect406$' <<<"$closure" || fail "the closure of facetracker lacks the detector: $closure"
+grep -qxF "$detector_package" <<<"$closure" || fail "the closure of facetracker lacks the detector ($detector_package): $closure"
 unwanted=$(grep -E '^(libopencv-videoio|libopencv-imgcodecs|libav|libsw|libgst|gstreamer|libgdal)' <<<"$closure")
 [[ -z $unwanted ]] || fail "installing facetracker may pull in video decoding: $(tr '\n' ' ' <<<"$unwanted")"
 [[ $(command -v facetracker) == /usr/bin/facetracker ]] || fail "facetracker is not /usr/bin/facetracker"

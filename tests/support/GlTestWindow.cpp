@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include "ofAppRunner.h"
 #include "ofBaseApp.h"
 
