@@ -161,7 +161,8 @@ expect_depends_on_libraries() { # LABEL DEPENDS PROGRAM SONAME...
 }
 
 program="$work/build-package/facetracker"
-replay_program="$work/build-package/facetracker-replay"
+# The replay's decoders are in the module it loads when it opens a recording.
+replay_module="$work/build-package/facetracker-videofile.so"
 depends=$(dpkg-deb -f "$deb" Depends)
 expect_depends_on_libraries facetracker "$depends" "$program" 'libc\.so\.6' 'libglut\.so\..*' \
   'libopencv_objdetect\.so\..*' 'liboscpack\.so\..*' 'libv4l2\.so\..*' 'libblas\.so\..*' 'liblapack\.so\..*'
@@ -170,7 +171,8 @@ detector_package=$(head -n1 <<<"$names")
 replay_depends=$(dpkg-deb -f "$replay_deb" Depends)
 [[ $replay_depends == *"facetracker (= $version)"* ]] ||
   fail "facetracker-replay Depends lacks facetracker (= $version): $replay_depends"
-expect_depends_on_libraries facetracker-replay "$replay_depends" "$replay_program" 'libopencv_videoio\.so\..*'
+expect_depends_on_libraries facetracker-replay "$replay_depends" "$replay_module" 'libopencv_videoio\.so\..*' \
+  'libopencv_imgcodecs\.so\..*'
 # The landmark model (100 MB) only for --gestures: recommended, and no
 # dependency pulls it in (libdlib19.1 would).
 [[ $depends != *dlib* ]] || fail "Depends names dlib: $depends"
