@@ -212,11 +212,11 @@ void testApp::drawAndReport() {
 void testApp::fitFollowedFace(const FaceTracker::Step& step) {
   frameToFit_ = false;
   if (!fitter_) return;
-  const std::optional<FaceLandmarks> points = fitter_->fit(pixelsOf(frameGray_, CV_8UC1), faces_[step.chosen]);
-  if (!points) return;
-  const std::optional<FaceReading> reading = readFace(*points, camWidth, camHeight);
+  const std::optional<LandmarkFitter::Fit> fit = fitter_->fit(pixelsOf(frameGray_, CV_8UC1), faces_[step.chosen]);
+  if (!fit) return;
+  const std::optional<FaceReading> reading = readFace(fit->landmarks, camWidth, camHeight);
   if (!reading) return;
-  fitted_ = FittedFace{*points, *reading};
+  fitted_ = FittedFace{fit->landmarks, *reading};
   gestureBundle_ = gestureReport(fitted_, options_.rawLandmarks);
 }
 

@@ -92,8 +92,8 @@ void BM_FitAndRead(benchmark::State& state) {
   const Frame& frame = *all[static_cast<std::size_t>(state.range(0))];
   const ofRectangle box(frame.box.x, frame.box.y, frame.box.width, frame.box.height);
   for (auto _ : state) {
-    const std::optional<FaceLandmarks> points = f.fit(frame.gray, box);
-    std::optional<FaceReading> reading = readFace(*points, frame.gray.cols, frame.gray.rows);
+    const std::optional<LandmarkFitter::Fit> points = f.fit(frame.gray, box);
+    std::optional<FaceReading> reading = readFace(points->landmarks, frame.gray.cols, frame.gray.rows);
     benchmark::DoNotOptimize(reading);
   }
 }
@@ -114,7 +114,7 @@ void BM_Read(benchmark::State& state) {
   const auto& all = frames();
   const Frame& frame = *all[static_cast<std::size_t>(state.range(0))];
   const FaceLandmarks points =
-      *fitter().fit(frame.gray, ofRectangle(frame.box.x, frame.box.y, frame.box.width, frame.box.height));
+      fitter().fit(frame.gray, ofRectangle(frame.box.x, frame.box.y, frame.box.width, frame.box.height))->landmarks;
   for (auto _ : state) {
     std::optional<FaceReading> reading = readFace(points, frame.gray.cols, frame.gray.rows);
     benchmark::DoNotOptimize(reading);

@@ -3,6 +3,8 @@
 // bundle sent after the face report to every destination.
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -48,7 +50,9 @@ class GestureTracker : public testing::Test {
 
   UdpReceiver first;
   UdpReceiver second;
-  ScriptedTracker tracker{gestureOptions({first.port(), second.port()}), loadFitter()};
+  std::unique_ptr<const LandmarkFitter> loaded = loadFitter();
+  const LandmarkFitter& fitter = *loaded;  // the tracker's, for the test to fit with too
+  ScriptedTracker tracker{gestureOptions({first.port(), second.port()}), std::move(loaded)};
   const cv::Mat astronaut = testsupport::fixture("astronaut.png");
 };
 
@@ -58,9 +62,14 @@ TEST_F(GestureTracker, TheFollowedFaceIsFittedOnTheGreyCameraFrameInsideItsBox) 
   EXPECT_FALSE(fitted()) << "the first face after start is not accepted";
   draw();  // the same frame, its face accepted now
   ASSERT_TRUE(fitted());
-  const FaceLandmarks stored = gesturetest::fixtureLandmarks("astronaut_landmarks.txt");
-  EXPECT_TRUE(fitted()->landmarks == stored) << "the fit of the stored landmarks' frame and box";
-  const std::optional<FaceReading> reading = readFace(stored, 320, 240);
+  // The camera's picture as the program takes it (RGB), made gray.
+  cv::Mat rgb, gray;
+  cv::cvtColor(astronaut, rgb, cv::COLOR_BGR2RGB);
+  cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
+  const std::optional<LandmarkFitter::Fit> fit = fitter.fit(gray, kFace);
+  ASSERT_TRUE(fit);
+  EXPECT_TRUE(fitted()->landmarks == fit->landmarks) << "the fit of the gray frame in the face's box";
+  const std::optional<FaceReading> reading = readFace(fit->landmarks, 320, 240);
   ASSERT_TRUE(reading);
   EXPECT_EQ(fitted()->reading.pose.scale, reading->pose.scale);
   EXPECT_EQ(fitted()->reading.gestures.mouthWidth, reading->gestures.mouthWidth);

@@ -3,6 +3,7 @@
 // when it is turned or scaled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <dlib/image_processing/shape_predictor.h>
 #include <fstream>
@@ -50,7 +51,7 @@ cv::Mat grayOf(const cv::Mat& rgb) {
 
 // dlib alone, as its documentation shows it: the model deserialized from the
 // file, the picture copied into dlib's own image, the box as dlib's rectangle.
-std::vector<ofVec2f> bareDlibFit(const cv::Mat& gray, const cv::Rect& box) {
+std::vector<ofVec2f> bareDlibFit(const cv::Mat& gray, const dlib::rectangle& box) {
   static const dlib::shape_predictor predictor = [] {
     dlib::shape_predictor p;
     std::ifstream in(testsupport::landmarkModelPath(), std::ios::binary);
@@ -61,8 +62,7 @@ std::vector<ofVec2f> bareDlibFit(const cv::Mat& gray, const cv::Rect& box) {
   for (int r = 0; r < gray.rows; ++r) {
     for (int c = 0; c < gray.cols; ++c) image[r][c] = gray.at<unsigned char>(r, c);
   }
-  const dlib::full_object_detection shape =
-      predictor(image, dlib::rectangle(box.x, box.y, box.x + box.width - 1, box.y + box.height - 1));
+  const dlib::full_object_detection shape = predictor(image, box);
   std::vector<ofVec2f> points;
   for (unsigned long i = 0; i < shape.num_parts(); ++i) {
     points.emplace_back(static_cast<float>(shape.part(i).x()), static_cast<float>(shape.part(i).y()));
@@ -75,31 +75,85 @@ ofRectangle toBox(const cv::Rect& r) {
                      static_cast<float>(r.height));
 }
 
-void expectSamePoints(const FaceLandmarks& actual, const std::vector<ofVec2f>& expected) {
+// What the fitter documents it does, written out here on its own: a view of
+// the box at least 160 pixels wide (rounded), with 0.4 of that on each side,
+// the box's centre at the view's, turned upright by the roll, read with
+// bilinear interpolation and black outside the picture; bare dlib on that
+// view, its box the view's middle; the points mapped back to the picture.
+std::vector<ofVec2f> bareDlibFitOnTheView(const cv::Mat& gray, const ofRectangle& detectorBox, double roll = 0) {
+  const double side = detectorBox.width;
+  const double cx = detectorBox.x + detectorBox.width / 2.0, cy = detectorBox.y + detectorBox.height / 2.0;
+  const long box = std::lround(std::max(side, 160.0));
+  const long margin = static_cast<long>(std::ceil(box * 0.4f));
+  const long size = box + 2 * margin;
+  const double scale = static_cast<float>(side / box), half = (size - 1) / 2.0;
+  const double c = std::cos(roll) * scale, s = std::sin(roll) * scale;
+  const cv::Matx23d pictureFromView(c, -s, cx - (c * half - s * half), s, c, cy - (s * half + c * half));
+  cv::Mat view;
+  cv::warpAffine(gray, view, pictureFromView, cv::Size(static_cast<int>(size), static_cast<int>(size)),
+                 cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar(0));
+  std::vector<ofVec2f> points = bareDlibFit(view, dlib::rectangle(margin, margin, margin + box - 1, margin + box - 1));
+  for (ofVec2f& p : points) {
+    p = ofVec2f(static_cast<float>(pictureFromView(0, 0) * p.x + pictureFromView(0, 1) * p.y + pictureFromView(0, 2)),
+                static_cast<float>(pictureFromView(1, 0) * p.x + pictureFromView(1, 1) * p.y + pictureFromView(1, 2)));
+  }
+  return points;
+}
+
+void expectSamePoints(const FaceLandmarks& actual, const std::vector<ofVec2f>& expected, float within = 0) {
   ASSERT_EQ(expected.size(), kLandmarkCount);
   for (std::size_t i = 0; i < kLandmarkCount; ++i) {
-    EXPECT_EQ(actual[i].x, expected[i].x) << "point " << i;
-    EXPECT_EQ(actual[i].y, expected[i].y) << "point " << i;
+    EXPECT_NEAR(actual[i].x, expected[i].x, within) << "point " << i;
+    EXPECT_NEAR(actual[i].y, expected[i].y, within) << "point " << i;
   }
 }
 
-// ---- The frame and the box reach dlib as they are -------------------------
+// How far apart two fits are: their points' mean and largest distance.
+std::pair<double, double> distances(const FaceLandmarks& a, const std::vector<ofVec2f>& b) {
+  double sum = 0, most = 0;
+  for (std::size_t i = 0; i < kLandmarkCount; ++i) {
+    const double d = std::hypot(a[i].x - b[i].x, a[i].y - b[i].y);
+    sum += d;
+    most = std::max(most, d);
+  }
+  return {sum / kLandmarkCount, most};
+}
+
+// ---- The frame and the box reach dlib as documented -----------------------
 
 struct Plumbing {
   const char* name;
   const char* photo;
   cv::Rect box;
+  // A face in the box: dlib fits it alike on the picture and on the view.
+  bool face = true;
 };
 
 void PrintTo(const Plumbing& p, std::ostream* out) { *out << p.name; }
 
 class SameAsBareDlib : public testing::TestWithParam<Plumbing> {};
 
-TEST_P(SameAsBareDlib, FitsTheSamePoints) {
+// The points are dlib's own on the enlarged view, mapped back: fractions of
+// a picture pixel (whole view pixels, a fraction of a picture pixel each for
+// a face under 160 pixels), close to dlib's whole-pixel fit on the picture
+// itself.
+TEST_P(SameAsBareDlib, FitsTheSamePointsOnTheViewAndCloseToThoseOnThePicture) {
   const cv::Mat gray = grayOf(loadRgb(GetParam().photo));
-  const std::optional<FaceLandmarks> points = fitter().fit(gray, toBox(GetParam().box));
-  ASSERT_TRUE(points);
-  expectSamePoints(*points, bareDlibFit(gray, GetParam().box));
+  const cv::Rect& b = GetParam().box;
+  const std::optional<LandmarkFitter::Fit> fit = fitter().fit(gray, toBox(b));
+  ASSERT_TRUE(fit);
+  expectSamePoints(fit->landmarks, bareDlibFitOnTheView(gray, toBox(b)), 1e-3f);
+  const int fractional = static_cast<int>(std::count_if(fit->landmarks.begin(), fit->landmarks.end(), [](const ofVec2f& p) {
+    return p.x != std::round(p.x) || p.y != std::round(p.y);
+  }));
+  if (b.width < LandmarkFitter::kFitBoxPixels) EXPECT_GT(fractional, 34) << "points between whole pixels";
+  if (!GetParam().face) return;
+  // dlib fits the same face a little differently on a scaled picture:
+  // measured on these boxes, within 1.6 pixels on average and 4.5 at most.
+  const auto [mean, most] =
+      distances(fit->landmarks, bareDlibFit(gray, dlib::rectangle(b.x, b.y, b.x + b.width - 1, b.y + b.height - 1)));
+  EXPECT_LT(mean, 1.6);
+  EXPECT_LT(most, 4.5);
 }
 
 // The detector's rectangles (tests/fixtures/README.md), a false detection,
@@ -110,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Plumbing{"messi", "messi.png", {145, 74, 31, 31}},
                     Plumbing{"messi_false_detection", "messi.png", {160, 50, 66, 66}},
                     Plumbing{"basketball", "basketball.png", {58, 49, 32, 32}},
-                    Plumbing{"astronaut_box_past_the_corner", "astronaut.png", {250, 170, 100, 100}}),
+                    Plumbing{"astronaut_box_past_the_corner", "astronaut.png", {250, 170, 100, 100}, false}),
     [](const testing::TestParamInfo<Plumbing>& info) { return std::string(info.param.name); });
 
 TEST(Fitter, ReadsAFrameWhoseRowsAreAViewIntoAWiderPicture) {
@@ -119,19 +173,59 @@ TEST(Fitter, ReadsAFrameWhoseRowsAreAViewIntoAWiderPicture) {
   gray.copyTo(wider(cv::Rect(30, 10, gray.cols, gray.rows)));
   const cv::Mat view = wider(cv::Rect(30, 10, gray.cols, gray.rows));
   ASSERT_FALSE(view.isContinuous());
-  const std::optional<FaceLandmarks> points = fitter().fit(view, ofRectangle(100, 36, 122, 122));
-  ASSERT_TRUE(points);
-  expectSamePoints(*points, bareDlibFit(gray, {100, 36, 122, 122}));
+  const std::optional<LandmarkFitter::Fit> fromView = fitter().fit(view, ofRectangle(100, 36, 122, 122));
+  const std::optional<LandmarkFitter::Fit> fromGray = fitter().fit(gray, ofRectangle(100, 36, 122, 122));
+  ASSERT_TRUE(fromView && fromGray);
+  expectSamePoints(fromView->landmarks, std::vector<ofVec2f>(fromGray->landmarks.begin(), fromGray->landmarks.end()));
 }
 
-TEST(Fitter, FitsTheStoredLandmarks) {
+// The stored landmarks are dlib's whole-pixel fits on the photographs
+// themselves (tests/fixtures/README.md); the fitter's, on its enlarged view,
+// lie close to them.
+TEST(Fitter, FitsCloseToTheStoredLandmarks) {
   for (const auto& [photo, box] : {std::pair<const char*, ofRectangle>{"astronaut", {100, 36, 122, 122}},
                                    std::pair<const char*, ofRectangle>{"basketball", {58, 49, 32, 32}}}) {
     SCOPED_TRACE(photo);
-    const std::optional<FaceLandmarks> points = fitter().fit(grayOf(loadRgb(std::string(photo) + ".png")), box);
-    ASSERT_TRUE(points);
+    const std::optional<LandmarkFitter::Fit> fit = fitter().fit(grayOf(loadRgb(std::string(photo) + ".png")), box);
+    ASSERT_TRUE(fit);
     const FaceLandmarks stored = gesturetest::fixtureLandmarks(std::string(photo) + "_landmarks.txt");
-    expectSamePoints(*points, std::vector<ofVec2f>(stored.begin(), stored.end()));
+    const auto [mean, most] = distances(fit->landmarks, std::vector<ofVec2f>(stored.begin(), stored.end()));
+    EXPECT_LT(mean, 1.6);
+    EXPECT_LT(most, 4.5);
+  }
+}
+
+// A face turned in the picture is fitted on a view turned back by the roll:
+// on the astronaut turned by up to 45 degrees, a fit from the turned box
+// finds the points of the upright fit turned, and the region they give has
+// the turn as its roll.
+TEST(Fitter, ATurnedFaceIsFittedUprightAndItsRegionHasTheTurn) {
+  const cv::Mat gray = grayOf(loadRgb("astronaut.png"));
+  const ofRectangle box(100, 36, 122, 122);
+  const std::optional<LandmarkFitter::Fit> upright = fitter().fit(gray, box);
+  ASSERT_TRUE(upright);
+  const cv::Point2f centre(161, 97);
+  for (const double degrees : {-45.0, -30.0, -10.0, 20.0, 35.0, 45.0}) {
+    SCOPED_TRACE(testing::Message() << degrees << " degrees");
+    // The picture turned clockwise on the screen by `degrees` about `centre`.
+    const cv::Mat turn = cv::getRotationMatrix2D(centre, -degrees, 1);
+    cv::Mat turned;
+    cv::warpAffine(gray, turned, turn, gray.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    FaceRegion region = upright->region;
+    const auto turnPoint = [&](ofVec2f p) {
+      return ofVec2f(static_cast<float>(turn.at<double>(0, 0) * p.x + turn.at<double>(0, 1) * p.y + turn.at<double>(0, 2)),
+                     static_cast<float>(turn.at<double>(1, 0) * p.x + turn.at<double>(1, 1) * p.y + turn.at<double>(1, 2)));
+    };
+    region.centre = turnPoint(region.centre);
+    region.roll += static_cast<float>(degrees * kPi / 180);
+    const std::optional<LandmarkFitter::Fit> fit = fitter().fit(turned, region);
+    ASSERT_TRUE(fit);
+    std::vector<ofVec2f> expected;
+    for (const ofVec2f& p : upright->landmarks) expected.push_back(turnPoint(p));
+    const auto [mean, most] = distances(fit->landmarks, expected);
+    EXPECT_LT(mean, 1.5);
+    EXPECT_LT(most, 4.5);
+    EXPECT_NEAR(fit->region.roll, upright->region.roll + degrees * kPi / 180, 2 * kPi / 180);
   }
 }
 
@@ -187,9 +281,9 @@ std::optional<ofRectangle> detectedFace(const cv::Mat& rgb, const ofPoint& centr
 FaceReading readPicture(const cv::Mat& rgb, const ofPoint& faceCentre) {
   const std::optional<ofRectangle> box = detectedFace(rgb, faceCentre);
   if (!box) throw std::runtime_error("no face found");
-  const std::optional<FaceLandmarks> points = fitter().fit(grayOf(rgb), *box);
-  if (!points) throw std::runtime_error("no fit");
-  const std::optional<FaceReading> reading = readFace(*points, rgb.cols, rgb.rows);
+  const std::optional<LandmarkFitter::Fit> fit = fitter().fit(grayOf(rgb), *box);
+  if (!fit) throw std::runtime_error("no fit");
+  const std::optional<FaceReading> reading = readFace(fit->landmarks, rgb.cols, rgb.rows);
   if (!reading) throw std::runtime_error("no reading");
   return *reading;
 }

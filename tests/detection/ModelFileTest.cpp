@@ -258,14 +258,20 @@ TEST_F(ModelFile, ASmallModelOfDlibsLoadsAndFits) {
   const LandmarkFitter::Loaded loaded = LandmarkFitter::load(writeFile(smallModel().bytes()));
   ASSERT_NE(loaded.fitter, nullptr) << loaded.failure.why();
   const cv::Mat gray(240, 320, CV_8UC1, cv::Scalar(90));
-  const std::optional<FaceLandmarks> points = loaded.fitter->fit(gray, ofRectangle(100, 40, 81, 91));
-  ASSERT_TRUE(points);
+  // A detector's box 81 wide (its height aside): a view whose box is 160
+  // pixels, 64 on each side (the view 288 wide, centre 143.5), 81/160 of a
+  // picture pixel a view pixel, centred on the box's centre (140.5, 85.5).
+  const std::optional<LandmarkFitter::Fit> fit = loaded.fitter->fit(gray, ofRectangle(100, 40, 81, 91));
+  ASSERT_TRUE(fit);
   // A flat picture: the two pixels compare equal, the right leaf (-0.01) is
-  // taken, and point 9 of the mean shape, less 0.01, lands in the box's
-  // width - 1 and height - 1, rounded to whole pixels as dlib gives them.
+  // taken, and point 9 of the mean shape, less 0.01, lands in the view's box
+  // (159 pixels from its first to its last), rounded to whole view pixels as
+  // dlib gives them, then back in the picture.
   const ofVec2f nine = meanFace()[9];
-  EXPECT_EQ((*points)[9].x, std::round(100 + (nine.x - 0.01f) * 80));
-  EXPECT_EQ((*points)[9].y, std::round(40 + (nine.y - 0.01f) * 90));
+  const double u = std::round(64 + (nine.x - 0.01f) * 159), v = std::round(64 + (nine.y - 0.01f) * 159);
+  EXPECT_NEAR(fit->landmarks[9].x, 140.5 + (u - 143.5) * (81.0 / 160), 1e-3);
+  EXPECT_NEAR(fit->landmarks[9].y, 85.5 + (v - 143.5) * (81.0 / 160), 1e-3);
+  EXPECT_NEAR(fit->region.roll, 0, 0.01) << "a flat picture fits the mean shape as it is: upright";
 }
 
 }  // namespace
