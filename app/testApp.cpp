@@ -251,14 +251,14 @@ void testApp::followPeople() {
   // A draw without a new frame sees the same faces again, as the single
   // tracker does; only a new frame can confirm a new person.
   const PeopleTracker::Step step = people_->step(faces_, facesAreNew_);
+  const bool newFrame = facesAreNew_;
   facesAreNew_ = false;
   if (options_.faces > 0) {
     for (const ofxOscGroup& bundle : peopleReport_.next(people_->people(), step)) report_.send(bundle);
   }
   if (tuioReport_) {
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    const TuioReport::Bundles bundles = tuioReport_->next(people_->people(), seconds);
+    const double frameSeconds = std::chrono::duration<double>(grabber_.getFrameTime().time_since_epoch()).count();
+    const TuioReport::Bundles bundles = tuioReport_->next(people_->people(), frameSeconds, newFrame);
     for (const ofxOscGroup& bundle : bundles.cursors) tuio_.send(bundle);
     for (const ofxOscGroup& bundle : bundles.blobs) tuio_.send(bundle);
   }

@@ -183,7 +183,7 @@ void BM_TuioSend(benchmark::State& state) {
   int64_t draws = 0;
   for (auto _ : state) {
     const TuioReport::Bundles bundles =
-        report.next(frames[draws % kCycle], static_cast<double>(draws) * kFrameSeconds);
+        report.next(frames[draws % kCycle], static_cast<double>(draws) * kFrameSeconds, true);
     for (const ofxOscGroup& bundle : bundles.cursors) sender.transmitBundle(bundle);
     for (const ofxOscGroup& bundle : bundles.blobs) sender.transmitBundle(bundle);
     if (++draws % (kBatch / 2) != 0) continue;

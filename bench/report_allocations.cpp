@@ -218,7 +218,7 @@ int main() {
     double seconds = 0;
     const std::string what = "TUIO, both bundles, " + std::to_string(n) + " people";
     row(what.c_str(), count<TuioReport::Bundles>(
-                          [&] { return report.next(present, seconds += 1.0 / 30); },
+                          [&] { return report.next(present, seconds += 1.0 / 30, true); },
                           [&](const TuioReport::Bundles& bundles) {
                             for (const ofxOscGroup& bundle : bundles.cursors) sender.transmitBundle(bundle);
                             for (const ofxOscGroup& bundle : bundles.blobs) sender.transmitBundle(bundle);

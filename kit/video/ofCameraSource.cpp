@@ -84,9 +84,9 @@ ofFailure ofCameraSource::open(int width, int height) {
   return ofFailure();
 }
 
-bool ofCameraSource::read(cv::Mat& frame) {
+bool ofCameraSource::read(cv::Mat& frame, ofFrameTime& time) {
   if (!stream_) return false;
-  if (stream_->next(frame, wakeFd_, kSilenceLimit) == ofV4l2Stream::Next::frame) return true;
+  if (stream_->next(frame, time, wakeFd_, kSilenceLimit) == ofV4l2Stream::Next::frame) return true;
   // Closed at once: a camera plugged in again can then have its node back.
   stream_.reset();
   return false;

@@ -40,8 +40,9 @@ class ofCameraSource : public ofFrameSource {
   ofCameraSource& operator=(const ofCameraSource&) = delete;
 
   ofFailure open(int width, int height) override;
-  // The frame lives in the stream's buffer until the next read.
-  bool read(cv::Mat& frame) override;
+  // The frame lives in the stream's buffer until the next read; its time is
+  // the driver's capture time stamp (ofV4l2Stream::next).
+  bool read(cv::Mat& frame, ofFrameTime& time) override;
   void interrupt() override;
   bool mayComeBack() const override { return !path_.empty(); }
   bool reopen() override;

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <opencv2/core/mat.hpp>
 #include <vector>
 
 #include "ofFailure.h"
 #include "ofFrameNotice.h"
+
+// When a frame was taken, on the steady clock (CLOCK_MONOTONIC on Linux, the
+// clock of a camera's buffer time stamps).
+using ofFrameTime = std::chrono::steady_clock::time_point;
 
 // Where a video grabber's frames come from: a camera, a recorded video, or a
 // script in a test. The grabber opens the source on the caller's thread, then
@@ -20,9 +25,12 @@ class ofFrameSource {
 
   // Waits for the next frame (at most about one frame period) and stores it
   // in `frame` as 8-bit BGR, OpenCV's own order, at any size; the pixels may
-  // be the source's own, valid until the next read. False once the source
+  // be the source's own, valid until the next read. Stores in `time` when
+  // the frame was taken: a camera's capture time, a recording's due time in
+  // its steady schedule, or when the read got it where the source cannot
+  // tell; never earlier than the previous frame's. False once the source
   // has ended or failed; it is not read again until reopen() succeeds.
-  virtual bool read(cv::Mat& frame) = 0;
+  virtual bool read(cv::Mat& frame, ofFrameTime& time) = 0;
 
   // Called from another thread when the grabber closes: a read that is
   // waiting should give up and return false soon, and so should every read

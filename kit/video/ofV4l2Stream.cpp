@@ -31,6 +31,15 @@ uint64_t sizeDistance(uint32_t width, uint32_t height, uint32_t askedWidth, uint
   return static_cast<uint64_t>(width) * height + static_cast<uint64_t>(askedWidth) * askedHeight - 2 * shared;
 }
 
+// The buffer's time stamp on the steady clock, when the driver says it is
+// CLOCK_MONOTONIC; otherwise (no time stamp, or another clock's) `dequeued`.
+// Never later than `dequeued`: no frame is captured after it is taken.
+ofFrameTime captureTime(const v4l2_buffer& buffer, const ofFrameTime dequeued) {
+  if ((buffer.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) != V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC) return dequeued;
+  const auto stamp = std::chrono::seconds(buffer.timestamp.tv_sec) + std::chrono::microseconds(buffer.timestamp.tv_usec);
+  return std::min(ofFrameTime(std::chrono::duration_cast<ofFrameTime::duration>(stamp)), dequeued);
+}
+
 v4l2_buffer captureBuffer(uint32_t index = 0) {
   v4l2_buffer buffer{};
   buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -135,7 +144,8 @@ bool ofV4l2Stream::startBuffers() {
   return streaming_;
 }
 
-ofV4l2Stream::Next ofV4l2Stream::next(cv::Mat& frame, int wakeFd, std::chrono::milliseconds timeout) {
+ofV4l2Stream::Next ofV4l2Stream::next(cv::Mat& frame, ofFrameTime& time, int wakeFd,
+                                      std::chrono::milliseconds timeout) {
   if (held_ >= 0) {
     v4l2_buffer buffer = captureBuffer(static_cast<uint32_t>(held_));
     held_ = -1;
@@ -167,6 +177,7 @@ ofV4l2Stream::Next ofV4l2Stream::next(cv::Mat& frame, int wakeFd, std::chrono::m
     }
     held_ = static_cast<int>(buffer.index);
     frame = cv::Mat(height_, width_, CV_8UC3, buffers_[buffer.index].start, bytesPerLine_);
+    time = captureTime(buffer, std::chrono::steady_clock::now());
     return Next::frame;
   }
 }

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "ofFrameSource.h"
+
 // One capture device streaming through libv4l2, which turns whatever the
 // camera sends (YUYV, MJPG and the other common formats) into 8-bit BGR.
 // Owns the open device, its driver buffers and their mappings: destroying
@@ -37,7 +39,10 @@ class ofV4l2Stream {
   // Gives the previous frame's buffer back to the driver, then waits for the
   // next frame for at most `timeout`. A frame's pixels live in the stream's
   // memory: `frame` is valid until the next call or the stream's end.
-  Next next(cv::Mat& frame, int wakeFd, std::chrono::milliseconds timeout);
+  // `time` is the frame's capture time, the driver's time stamp of its
+  // buffer when the driver says it is on the monotonic clock (as uvcvideo's
+  // are: the start of the frame's exposure), else the time it was dequeued.
+  Next next(cv::Mat& frame, ofFrameTime& time, int wakeFd, std::chrono::milliseconds timeout);
 
   int width() const { return width_; }
   int height() const { return height_; }

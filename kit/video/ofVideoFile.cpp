@@ -39,7 +39,7 @@ class ModuleFrameSource : public ofFrameSource {
   ~ModuleFrameSource() override { source_.reset(); }
 
   ofFailure open(int width, int height) override { return source_->open(width, height); }
-  bool read(cv::Mat& frame) override { return source_->read(frame); }
+  bool read(cv::Mat& frame, ofFrameTime& time) override { return source_->read(frame, time); }
   void interrupt() override { source_->interrupt(); }
   bool mayComeBack() const override { return source_->mayComeBack(); }
   bool reopen() override { return source_->reopen(); }

@@ -39,9 +39,10 @@ namespace {
 
 // Reads one frame into width x height RGB; a source that throws (a device
 // that went away mid-read) has failed like any other.
-bool readFrame(ofFrameSource& source, cv::Mat& frame, int width, int height, std::vector<uint8_t>& rgb) {
+bool readFrame(ofFrameSource& source, cv::Mat& frame, ofFrameTime& time, int width, int height,
+               std::vector<uint8_t>& rgb) {
   try {
-    return source.read(frame) && ofFrameToRgb(frame, width, height, rgb);
+    return source.read(frame, time) && ofFrameToRgb(frame, width, height, rgb);
   } catch (const std::exception&) {
     return false;
   }
@@ -60,10 +61,11 @@ bool reopened(ofFrameSource& source) {
 void ofVideoGrabber::captureLoop(Capture& capture, int width, int height,
                                  const std::chrono::milliseconds reopenInterval) {
   cv::Mat frame;
+  ofFrameTime time;
   std::vector<uint8_t> rgb;
   while (!capture.stopRequested) {
-    if (readFrame(*capture.source, frame, width, height, rgb)) {
-      handOver(capture, rgb);
+    if (readFrame(*capture.source, frame, time, width, height, rgb)) {
+      handOver(capture, rgb, time);
       continue;
     }
     // Closing interrupts the source too: only an end of its own counts.
@@ -76,9 +78,10 @@ void ofVideoGrabber::captureLoop(Capture& capture, int width, int height,
   }
 }
 
-void ofVideoGrabber::handOver(Capture& capture, std::vector<uint8_t>& rgb) {
+void ofVideoGrabber::handOver(Capture& capture, std::vector<uint8_t>& rgb, const ofFrameTime time) {
   const std::lock_guard<std::mutex> lock(capture.mutex);
   capture.newest.swap(rgb);
+  capture.newestTime = time;
   capture.fresh = true;
   if (capture.stopped) {
     capture.stopped = false;
@@ -105,6 +108,7 @@ void ofVideoGrabber::grabFrame() {
   if (!capture_->fresh) return;
   // Swapping keeps both buffers alive: no allocation per frame.
   pixels_.swap(capture_->newest);
+  frameTime_ = capture_->newestTime;
   capture_->fresh = false;
   frameNew_ = true;
 }
@@ -133,5 +137,6 @@ void ofVideoGrabber::close() {
     capture_.reset();
   }
   frameNew_ = false;
+  frameTime_ = {};
   pixels_.clear();
 }

@@ -56,6 +56,10 @@ class ofVideoGrabber {
   // pixel buffer. Sets isFrameNew() to whether one did.
   void grabFrame();
   bool isFrameNew() const { return frameNew_; }
+  // When the frame in the pixel buffer was taken (ofFrameSource::read: a
+  // camera's capture time, a recording's due time); changes only in
+  // grabFrame. The clock's zero before the first frame.
+  ofFrameTime getFrameTime() const { return frameTime_; }
   // Whether the source ended or failed after it was opened (a camera
   // unplugged) and has not delivered since: the last picture stays.
   bool hasStoppedDelivering() const { return capture_ && capture_->stopped; }
@@ -85,10 +89,11 @@ class ofVideoGrabber {
     std::condition_variable closing;  // wakes a wait to reopen
     bool fresh = false;           // guarded by mutex
     std::vector<uint8_t> newest;  // guarded by mutex
+    ofFrameTime newestTime{};     // guarded by mutex
     std::thread thread;
   };
   static void captureLoop(Capture& capture, int width, int height, std::chrono::milliseconds reopenInterval);
-  static void handOver(Capture& capture, std::vector<uint8_t>& rgb);
+  static void handOver(Capture& capture, std::vector<uint8_t>& rgb, ofFrameTime time);
   static void markStopped(Capture& capture);
   // Waits until the next try to reopen; false if the grabber closes first.
   static bool waitToReopen(Capture& capture, std::chrono::milliseconds interval);
@@ -100,5 +105,6 @@ class ofVideoGrabber {
   int width_ = 0;
   int height_ = 0;
   std::vector<uint8_t> pixels_;
+  ofFrameTime frameTime_{};
   bool frameNew_ = false;
 };

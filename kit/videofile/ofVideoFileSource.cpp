@@ -75,13 +75,14 @@ bool ofVideoFileSource::openVideo() {
   return video_;
 }
 
-bool ofVideoFileSource::read(cv::Mat& frame) {
+bool ofVideoFileSource::read(cv::Mat& frame, ofFrameTime& time) {
   const auto now = std::chrono::steady_clock::now();
   if (nextDue_ < now - framePeriod_) nextDue_ = now;  // first read, or after a stall
   {
     std::unique_lock<std::mutex> lock(mutex_);
     if (wake_.wait_until(lock, nextDue_, [this] { return interrupted_; })) return false;
   }
+  time = nextDue_;
   nextDue_ += framePeriod_;
   return video_ ? readVideo(frame) : readPicture(frame);
 }

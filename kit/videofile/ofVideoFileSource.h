@@ -35,7 +35,10 @@ class ofVideoFileSource : public ofFrameSource {
   // Opening twice is harmless.
   ofFailure open(int width, int height) override;
   // Waits for the frame's due time, then reads it; starts over at the end.
-  bool read(cv::Mat& frame) override;
+  // The frame's time is that due time: one frame period after the previous
+  // frame's, unless the reads fell more than a period behind (the schedule
+  // then starts again from the late read).
+  bool read(cv::Mat& frame, ofFrameTime& time) override;
   void interrupt() override;
   std::vector<ofFrameNotice> takeNotices() override;
 

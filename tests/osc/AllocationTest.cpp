@@ -271,12 +271,12 @@ const Budget kBudgets[] = {
        TuioReport report(kSource, 320, 240);
        const std::vector<PeopleTracker::Person> people = threePeople();
        for (const double seconds : {1.0, 1.0 + 1.0 / 30}) {
-         const TuioReport::Bundles earlier = report.next(people, seconds);
+         const TuioReport::Bundles earlier = report.next(people, seconds, true);
          for (const ofxOscGroup& bundle : earlier.cursors) sender.transmitBundle(bundle);
          for (const ofxOscGroup& bundle : earlier.blobs) sender.transmitBundle(bundle);
        }
        return allocationsOf([&] {
-         const TuioReport::Bundles bundles = report.next(people, 1.0 + 2.0 / 30);
+         const TuioReport::Bundles bundles = report.next(people, 1.0 + 2.0 / 30, true);
          for (const ofxOscGroup& bundle : bundles.cursors) sender.transmitBundle(bundle);
          for (const ofxOscGroup& bundle : bundles.blobs) sender.transmitBundle(bundle);
        });

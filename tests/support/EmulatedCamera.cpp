@@ -343,13 +343,18 @@ void EmulatedHandle::describe(uint32_t index, v4l2_buffer& buffer) const {
   buffer.length = static_cast<uint32_t>(bufferLength_);
   buffer.m.offset = static_cast<uint32_t>(bufferLength_ * index);
   buffer.field = V4L2_FIELD_NONE;
-  buffer.flags = V4L2_BUF_FLAG_MAPPED | V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC | V4L2_BUF_FLAG_TSTAMP_SRC_SOE;
+  const bool stamped = !node_.settings().unknownTimestamps;
+  buffer.flags = V4L2_BUF_FLAG_MAPPED |
+                 (stamped ? V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC | V4L2_BUF_FLAG_TSTAMP_SRC_SOE
+                          : V4L2_BUF_FLAG_TIMESTAMP_UNKNOWN);
   if (b.state == BufferState::queued) buffer.flags |= V4L2_BUF_FLAG_QUEUED;
   if (b.state == BufferState::done) buffer.flags |= V4L2_BUF_FLAG_DONE;
   buffer.bytesused = b.bytesUsed;
   buffer.sequence = static_cast<uint32_t>(b.sequence);
-  buffer.timestamp.tv_sec = b.timestampNs / 1'000'000'000;
-  buffer.timestamp.tv_usec = b.timestampNs % 1'000'000'000 / 1000;
+  if (stamped) {
+    buffer.timestamp.tv_sec = b.timestampNs / 1'000'000'000;
+    buffer.timestamp.tv_usec = b.timestampNs % 1'000'000'000 / 1000;
+  }
 }
 
 int EmulatedHandle::queryBuffer(v4l2_buffer& buffer) const {

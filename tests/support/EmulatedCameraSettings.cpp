@@ -70,6 +70,8 @@ bool parseField(const std::string& key, const std::string& value, EmulatedNodeSe
     node.replugAfterMillis = number;
   } else if (key == "slow" && parseNumber(value, number) && number <= 60000) {
     node.slowMillis = static_cast<uint32_t>(number);
+  } else if (key == "timestamps" && (value == "monotonic" || value == "unknown")) {
+    node.unknownTimestamps = value == "unknown";
   } else if (key == "card" && !value.empty() && value.size() < 32) {
     node.card = value;
   } else {

@@ -16,6 +16,7 @@ namespace testsupport {
 //
 //   capture pictures=a.png,b.png formats=YUYV,MJPG sizes=640x480,320x240
 //           fps=30 busy=open|stream unplug=N replug=MS slow=MS card=Name stamp
+//           timestamps=monotonic|unknown
 //
 //   pictures  PNG (any size, scaled to the format's) shown in turn, one a
 //             frame, looped; FILE*N shows it for N frames; default a mid-grey
@@ -36,12 +37,18 @@ namespace testsupport {
 //   card      the card name reported by VIDIOC_QUERYCAP (no spaces)
 //   stamp     paints the frame's sequence number into its bottom left corner
 //             (see stampedSequence)
+//   timestamps  monotonic (the default): each buffer's time stamp is when the
+//             frame was complete, on CLOCK_MONOTONIC, flagged so as uvcvideo
+//             does; unknown: the buffers are flagged
+//             V4L2_BUF_FLAG_TIMESTAMP_UNKNOWN and stamped 0, as by a driver
+//             that keeps no time
 //
 // EMULATED_V4L2_LOG names a file that receives one line per event:
 //   "open /dev/videoN" | "closed /dev/videoN" | "refused /dev/videoN ERRNO" | "streaming /dev/videoN
 //   FOURCC WxH" | "frame /dev/videoN SEQUENCE PICTURE CAPTURE_NS DEQUEUE_NS" |
 //   "unplugged /dev/videoN" | "replugged /dev/videoN"
-// where CAPTURE_NS is the frame's buffer timestamp and DEQUEUE_NS the time
+// where CAPTURE_NS is when the frame was complete (the buffer's timestamp
+// unless the timestamps are unknown) and DEQUEUE_NS the time
 // the reader dequeued it (CLOCK_MONOTONIC, ns).
 // EMULATED_V4L2_TRACE=1 prints every ioctl on a node, with its result, on
 // standard error.
@@ -63,6 +70,7 @@ struct EmulatedNodeSettings {
   uint32_t slowMillis = 0;
   std::string card;
   bool stamp = false;
+  bool unknownTimestamps = false;
 };
 
 // The name of a capture node's /dev/v4l/by-id link, as udev makes it:

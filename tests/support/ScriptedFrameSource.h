@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <opencv2/core/mat.hpp>
@@ -18,13 +19,10 @@ namespace testsupport {
 // the script is ended; after that, reads report the end.
 class FrameScript {
  public:
-  void push(const cv::Mat& bgr) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      frames_.push_back(bgr.clone());
-    }
-    changed_.notify_all();
-  }
+  // A frame whose time is when a read delivers it.
+  void push(const cv::Mat& bgr) { pushFrame(bgr, std::nullopt); }
+  // A frame taken at `time`, as a camera's capture time stamp says.
+  void push(const cv::Mat& bgr, ofFrameTime time) { pushFrame(bgr, time); }
   void end() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -44,13 +42,14 @@ class FrameScript {
     return changed_.wait_for(lock, timeout, [&] { return reads_ >= count; });
   }
 
-  bool read(cv::Mat& frame) {
+  bool read(cv::Mat& frame, ofFrameTime& time) {
     std::unique_lock<std::mutex> lock(mutex_);
     ++reads_;
     changed_.notify_all();
     changed_.wait(lock, [&] { return ended_ || !frames_.empty(); });
     if (frames_.empty()) return false;
-    frame = frames_.front();
+    frame = frames_.front().bgr;
+    time = frames_.front().time.value_or(std::chrono::steady_clock::now());
     frames_.pop_front();
     return true;
   }
@@ -84,9 +83,21 @@ class FrameScript {
   bool openSucceeds = true;
 
  private:
+  struct Frame {
+    cv::Mat bgr;
+    std::optional<ofFrameTime> time;
+  };
+  void pushFrame(const cv::Mat& bgr, std::optional<ofFrameTime> time) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      frames_.push_back({bgr.clone(), time});
+    }
+    changed_.notify_all();
+  }
+
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<cv::Mat> frames_;
+  std::deque<Frame> frames_;
   bool ended_ = false;
   bool pluggedBack_ = false;
   std::vector<std::chrono::steady_clock::time_point> reopenTimes_;
@@ -99,7 +110,7 @@ class ScriptedFrameSource : public ofFrameSource {
   ofFailure open(int, int) override {
     return script_->openSucceeds ? ofFailure() : ofFailure("the script opens no camera");
   }
-  bool read(cv::Mat& frame) override { return script_->read(frame); }
+  bool read(cv::Mat& frame, ofFrameTime& time) override { return script_->read(frame, time); }
   void interrupt() override { script_->end(); }
   bool mayComeBack() const override { return script_->comesBack; }
   bool reopen() override { return script_->reopen(); }

@@ -15,11 +15,13 @@
 
 #include <linux/videodev2.h>
 
+#include "EmulatedCameraSettings.h"
 #include "EmulatedCameras.h"
 #include "EmulatedFrames.h"
 #include "Paths.h"
 #include "Process.h"
 #include "ofCameraSource.h"
+#include "ofVideoGrabber.h"
 
 using namespace std::chrono_literals;
 using testsupport::EmulatedCameraLog;
@@ -71,7 +73,8 @@ TEST_P(Formats, FramesAreThePicturesInOrderAtTheCamerasPaceAndQuality) {
     ASSERT_FALSE(camera.open(320, 240)) << "opens";
     for (int i = 0; i < 7; ++i) {
       cv::Mat frame;
-      ASSERT_TRUE(camera.read(frame)) << "frame " << i;
+      ofFrameTime time;
+      ASSERT_TRUE(camera.read(frame, time)) << "frame " << i;
       frames.push_back(frame.clone());
     }
   }
@@ -109,7 +112,8 @@ TEST(EmulatedCamera, ACameraWithoutTheAskedSizeDeliversTheNearestOffered) {
   ofCameraSource camera(std::string("/dev/video0"));
   ASSERT_FALSE(camera.open(320, 240)) << "opens";
   cv::Mat frame;
-  ASSERT_TRUE(camera.read(frame));
+  ofFrameTime time;
+  ASSERT_TRUE(camera.read(frame, time));
   EXPECT_EQ(frame.size(), cv::Size(640, 480));
   EXPECT_EQ(cv::norm(frame, testsupport::throughCamera(cv::imread(photos[0]), V4L2_PIX_FMT_YUYV, 640, 480),
                      cv::NORM_INF),
@@ -130,7 +134,8 @@ TEST_P(Faults, TheSourceCannotOpenTheNodeAndNoFrameIsRead) {
   ofCameraSource camera(std::string("/dev/video0"));
   EXPECT_TRUE(camera.open(320, 240)) << "fails to open";
   cv::Mat frame;
-  EXPECT_FALSE(camera.read(frame));
+  ofFrameTime time;
+  EXPECT_FALSE(camera.read(frame, time));
   EXPECT_FALSE(camera.mayComeBack()) << "it never had a camera to wait for";
   EXPECT_TRUE(log.frames().empty());
   if (!GetParam().expectedLine.empty()) {
@@ -157,14 +162,15 @@ TEST(EmulatedCamera, AnUnpluggedCameraFailsTheNextReadClosesAndLeavesDev) {
   ofCameraSource camera(std::string("/dev/video0"));
   ASSERT_FALSE(camera.open(320, 240)) << "opens";
   cv::Mat frame;
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(camera.read(frame)) << "frame " << i;
-  EXPECT_FALSE(camera.read(frame));
+  ofFrameTime time;
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(camera.read(frame, time)) << "frame " << i;
+  EXPECT_FALSE(camera.read(frame, time));
   EXPECT_EQ(log.count("unplugged /dev/video0"), 1);
   EXPECT_EQ(log.count("closed /dev/video0"), log.count("open /dev/video0")) << "the dead file is closed at once";
   EXPECT_TRUE(ofListCaptureDevices().empty());
   EXPECT_TRUE(camera.mayComeBack());
   EXPECT_FALSE(camera.reopen());
-  EXPECT_FALSE(camera.read(frame));
+  EXPECT_FALSE(camera.read(frame, time));
 }
 
 TEST(EmulatedCamera, ACameraPluggedBackInOpensAgainAndDeliversFromTheStart) {
@@ -173,11 +179,12 @@ TEST(EmulatedCamera, ACameraPluggedBackInOpensAgainAndDeliversFromTheStart) {
   ofCameraSource camera(std::string("/dev/video0"));
   ASSERT_FALSE(camera.open(320, 240)) << "opens";
   cv::Mat frame;
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(camera.read(frame)) << "frame " << i;
-  EXPECT_FALSE(camera.read(frame));
+  ofFrameTime time;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(camera.read(frame, time)) << "frame " << i;
+  EXPECT_FALSE(camera.read(frame, time));
   ASSERT_TRUE(testsupport::eventually([&] { return camera.reopen(); }, 60s));
   EXPECT_EQ(ofListCaptureDevices().size(), 1u);
-  ASSERT_TRUE(camera.read(frame));
+  ASSERT_TRUE(camera.read(frame, time));
   EXPECT_EQ(cv::norm(frame, expectedFrame(0, V4L2_PIX_FMT_YUYV), cv::NORM_INF), 0.0) << "a new stream's first picture";
 
   const auto lines = log.lines();
@@ -194,8 +201,9 @@ TEST(EmulatedCamera, SlowCallsStillDeliverThePictures) {
   ofCameraSource camera(std::string("/dev/video0"));
   ASSERT_FALSE(camera.open(320, 240)) << "opens";
   cv::Mat frame;
+  ofFrameTime time;
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(camera.read(frame));
+    ASSERT_TRUE(camera.read(frame, time));
     EXPECT_EQ(cv::norm(frame, expectedFrame(1, V4L2_PIX_FMT_YUYV), cv::NORM_INF), 0.0);
   }
 }
@@ -249,7 +257,8 @@ TEST(CameraSource, ANodeByPathIsThatNode) {
   ofCameraSource camera(std::string("/dev/video1"));
   ASSERT_FALSE(camera.open(320, 240)) << "opens";
   cv::Mat frame;
-  ASSERT_TRUE(camera.read(frame));
+  ofFrameTime time;
+  ASSERT_TRUE(camera.read(frame, time));
   const auto frames = log.frames();
   ASSERT_FALSE(frames.empty());
   for (const auto& f : frames) EXPECT_EQ(f.node, "/dev/video1");
@@ -263,13 +272,14 @@ TEST(CameraSource, AnIndexIsResolvedOnceAndItsNodeReopened) {
   ASSERT_FALSE(second.open(320, 240)) << "opens";
   EXPECT_EQ(second.path(), "/dev/video1");
   cv::Mat frame;
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(second.read(frame));
-  EXPECT_FALSE(second.read(frame));
+  ofFrameTime time;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(second.read(frame, time));
+  EXPECT_FALSE(second.read(frame, time));
   // Index 1 would now be /dev/video2: it is not opened in its place.
   EXPECT_FALSE(second.reopen());
   ASSERT_TRUE(testsupport::eventually([&] { return second.reopen(); }, 60s));
   EXPECT_EQ(second.path(), "/dev/video1");
-  ASSERT_TRUE(second.read(frame));
+  ASSERT_TRUE(second.read(frame, time));
   for (const auto& f : log.frames()) EXPECT_EQ(f.node, "/dev/video1");
   EXPECT_EQ(log.count("streaming /dev/video2 YUYV 320x240"), 0);
 }
@@ -281,13 +291,91 @@ TEST(CameraSource, ALinkChosenIsTheLinkReopened) {
   ofCameraSource camera(link);
   ASSERT_FALSE(camera.open(320, 240)) << "opens";
   cv::Mat frame;
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(camera.read(frame));
-  EXPECT_FALSE(camera.read(frame));
+  ofFrameTime time;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(camera.read(frame, time));
+  EXPECT_FALSE(camera.read(frame, time));
   EXPECT_EQ(camera.path(), link);
   ASSERT_TRUE(testsupport::eventually([&] { return camera.reopen(); }, 60s));
-  ASSERT_TRUE(camera.read(frame));
+  ASSERT_TRUE(camera.read(frame, time));
   EXPECT_EQ(log.count("streaming /dev/video1 YUYV 320x240"), 2);
   for (const auto& f : log.frames()) EXPECT_EQ(f.node, "/dev/video1");
+}
+
+// A frame's capture time as the log has it, to the microsecond of the
+// buffer's time stamp.
+ofFrameTime loggedTime(const testsupport::EmulatedFrame& frame) {
+  return ofFrameTime(std::chrono::microseconds(frame.captureNs / 1000));
+}
+
+TEST(CameraSource, EachFrameCarriesItsCaptureTimeInOrder) {
+  EmulatedCameraLog log;
+  plugIn("capture fps=30 pictures=" + join(photos), log);
+  ofCameraSource camera(std::string("/dev/video0"));
+  ASSERT_FALSE(camera.open(320, 240)) << "opens";
+  std::vector<ofFrameTime> times;
+  for (int i = 0; i < 6; ++i) {
+    cv::Mat frame;
+    ofFrameTime time;
+    ASSERT_TRUE(camera.read(frame, time)) << "frame " << i;
+    EXPECT_LE(time, std::chrono::steady_clock::now()) << "captured before it is read";
+    times.push_back(time);
+  }
+  const auto delivered = log.frames();
+  ASSERT_EQ(delivered.size(), times.size());
+  for (size_t i = 0; i < times.size(); ++i) {
+    EXPECT_EQ(times[i], loggedTime(delivered[i])) << "frame " << i;
+    if (i > 0) {
+      EXPECT_GT(times[i], times[i - 1]) << "frame " << i;
+    }
+  }
+}
+
+TEST(CameraSource, ADriverWithoutMonotonicTimeStampsGivesTheTimeOfTheRead) {
+  EmulatedCameraLog log;
+  plugIn("capture timestamps=unknown pictures=" + photos[0], log);
+  ofCameraSource camera(std::string("/dev/video0"));
+  ASSERT_FALSE(camera.open(320, 240)) << "opens";
+  for (int i = 0; i < 3; ++i) {
+    cv::Mat frame;
+    ofFrameTime time;
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(camera.read(frame, time)) << "frame " << i;
+    EXPECT_GE(time, before) << "frame " << i;
+    EXPECT_LE(time, std::chrono::steady_clock::now()) << "frame " << i;
+  }
+}
+
+TEST(CameraSource, TheGrabberTellsTheCaptureTimeOfTheFrameItHandedOver) {
+  EmulatedCameraLog log;
+  plugIn("capture fps=30 stamp pictures=" + photos[0], log);
+  ofVideoGrabber grabber;
+  grabber.setDeviceID(0);
+  ASSERT_TRUE(grabber.initGrabber(320, 240));
+  EXPECT_EQ(grabber.getFrameTime(), ofFrameTime()) << "before the first frame";
+  // Each frame grabbed: its sequence number, read from the picture, and its time.
+  std::vector<std::pair<long, ofFrameTime>> grabbed;
+  while (grabbed.size() < 5) {
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+          grabber.grabFrame();
+          return grabber.isFrameNew();
+        },
+        60s));
+    grabbed.emplace_back(testsupport::stampedSequence(grabber.getPixels(), 320, 240), grabber.getFrameTime());
+  }
+  grabber.close();
+  EXPECT_EQ(grabber.getFrameTime(), ofFrameTime()) << "closed";
+  const auto delivered = log.frames();
+  for (size_t i = 0; i < grabbed.size(); ++i) {
+    const auto [sequence, time] = grabbed[i];
+    const auto frame = std::find_if(delivered.begin(), delivered.end(),
+                                    [&](const auto& f) { return static_cast<long>(f.sequence) == sequence; });
+    ASSERT_NE(frame, delivered.end()) << "frame " << sequence << " was delivered";
+    EXPECT_EQ(time, loggedTime(*frame)) << "frame " << sequence;
+    if (i > 0) {
+      EXPECT_GT(time, grabbed[i - 1].second) << "frame " << sequence;
+    }
+  }
 }
 
 }  // namespace

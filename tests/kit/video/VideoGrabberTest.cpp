@@ -61,6 +61,14 @@ struct ScriptedGrabber {
   // Delivers one frame and grabs until it is taken over.
   void deliver(const cv::Mat& bgr) {
     script->push(bgr);
+    grabUntilNew();
+  }
+  // The same, for a frame taken at `time`.
+  void deliver(const cv::Mat& bgr, ofFrameTime time) {
+    script->push(bgr, time);
+    grabUntilNew();
+  }
+  void grabUntilNew() {
     ASSERT_TRUE(testsupport::eventually(
         [&] {
           grabber.grabFrame();
@@ -124,6 +132,37 @@ TEST(VideoGrabber, HandsOverOnlyTheNewestFrameOncePerArrival) {
   EXPECT_EQ(grabber.getPixels()[0], 5) << "the buffer changes only with a new frame";
   EXPECT_EQ(grabber.getWidth(), 320);
   EXPECT_EQ(grabber.getHeight(), 240);
+}
+
+TEST(VideoGrabber, TellsWhenTheFrameItHandedOverWasTaken) {
+  ScriptedGrabber scripted;
+  ofVideoGrabber& grabber = scripted.grabber;
+  EXPECT_EQ(grabber.getFrameTime(), ofFrameTime()) << "no frame yet";
+  const ofFrameTime start(std::chrono::seconds(1000));
+  using std::chrono::milliseconds;
+
+  scripted.deliver(solidBgr(320, 240, 1, 1, 1), start);
+  EXPECT_EQ(grabber.getFrameTime(), start);
+  grabber.grabFrame();
+  ASSERT_FALSE(grabber.isFrameNew());
+  EXPECT_EQ(grabber.getFrameTime(), start) << "the same frame, the same time";
+
+  // Three frames between two grabs: the time of the one handed over.
+  for (uint8_t n = 2; n <= 4; ++n) scripted.script->push(solidBgr(320, 240, n, n, n), start + milliseconds(30 * n));
+  ASSERT_TRUE(scripted.script->waitForReads(5));
+  grabber.grabFrame();
+  ASSERT_TRUE(grabber.isFrameNew());
+  EXPECT_EQ(grabber.getPixels()[0], 4);
+  EXPECT_EQ(grabber.getFrameTime(), start + milliseconds(120));
+
+  // A source that cannot tell: when the frame was read.
+  const ofFrameTime before = std::chrono::steady_clock::now();
+  scripted.deliver(solidBgr(320, 240, 5, 5, 5));
+  EXPECT_GE(grabber.getFrameTime(), before);
+  EXPECT_LE(grabber.getFrameTime(), std::chrono::steady_clock::now());
+
+  grabber.close();
+  EXPECT_EQ(grabber.getFrameTime(), ofFrameTime()) << "closed";
 }
 
 TEST(VideoGrabber, GrabNeverWaitsForTheCamera) {
