@@ -182,6 +182,31 @@ std::string setLostAfter(Invocation& call, const std::string& value) {
   return "";
 }
 
+// A finite decimal number above 0 (or 0 and above, when `zero`).
+std::string setNumber(double& field, const std::string& value, bool zero, const char* what) {
+  double number = 0;
+  const char* end = value.data() + value.size();
+  const auto [ptr, ec] = std::from_chars(value.data(), end, number, std::chars_format::general);
+  if (value.empty() || ec != std::errc() || ptr != end || !std::isfinite(number) || number < 0 ||
+      (!zero && !(number > 0))) {
+    return std::string("not ") + what;
+  }
+  field = number;
+  return "";
+}
+std::string setPositive(double& field, const std::string& value, const char* what) {
+  return setNumber(field, value, false, what);
+}
+std::string setNonNegative(double& field, const std::string& value, const char* what) {
+  return setNumber(field, value, true, what);
+}
+
+std::string numberShown(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
 std::string setWhole(int32_t& field, const std::string& value, int64_t low, int64_t high, const char* what) {
   int64_t number = 0;
   if (!readWhole(value, low, high, number)) {
@@ -272,12 +297,17 @@ const OptionSpec kOptions[] = {
        return std::string();
      },
      noDefault},
-    {"--full-search-every", "K", "with --search-near: search the whole picture every K frames (1 to 1000)", true,
+    {"--full-search-every", "K",
+     "with --search-near or --track: search the whole picture every K frames (1 to 1000)", true,
      [](Invocation& call, const std::string& v) {
        call.fullSearchEveryGiven = true;
-       return setWhole(call.options.search.fullEvery, v, 1, 1000, "frames");
+       const std::string wrong = setWhole(call.options.search.fullEvery, v, 1, 1000, "frames");
+       call.options.trackFullEvery = call.options.search.fullEvery;
+       return wrong;
      },
-     [](const TrackerOptions& d) { return std::to_string(d.search.fullEvery); }},
+     [](const TrackerOptions& d) {
+       return std::to_string(d.search.fullEvery) + "; " + std::to_string(d.trackFullEvery) + " with --track";
+     }},
     {"--min-face", "PX",
      "the smallest face searched, its side in camera pixels (1 to 240): smaller faces are not "
      "found, and a larger minimum costs less CPU",
@@ -320,7 +350,41 @@ const OptionSpec kOptions[] = {
        return std::string();
      },
      noDefault},
-    {"--landmark-model", "FILE", "with --gestures: dlib's 68-point shape predictor to fit with", true,
+    {"--track", nullptr,
+     "follow each face by its 68 landmarks from frame to frame, through any tilt of the head, search "
+     "the whole picture only every --full-search-every frames, and follow, count and send only what "
+     "the landmarks' check judges a face (loads the landmark model at start)",
+     true,
+     [](Invocation& call, const std::string&) {
+       call.options.track = true;
+       return std::string();
+     },
+     noDefault},
+    {"--smooth", nullptr,
+     "smooth every value read from landmarks, and the people's places and sizes, with the 1-euro "
+     "filter on the camera frames' times: steady when still, quick when moving",
+     true,
+     [](Invocation& call, const std::string&) {
+       call.options.smooth = true;
+       return std::string();
+     },
+     noDefault},
+    {"--smooth-cutoff", "HZ", "with --smooth: the filter's cutoff when still, in Hz (above 0)", true,
+     [](Invocation& call, const std::string& v) {
+       call.smoothValueGiven = true;
+       return setPositive(call.options.smoothCutoff, v, "a frequency in Hz above 0");
+     },
+     [](const TrackerOptions& d) { return numberShown(d.smoothCutoff); }},
+    {"--smooth-speed", "BETA",
+     "with --smooth: how much faster the filter follows a moving value (0 or more; 0: a steady "
+     "low-pass filter)",
+     true,
+     [](Invocation& call, const std::string& v) {
+       call.smoothValueGiven = true;
+       return setNonNegative(call.options.smoothSpeed, v, "a number of 0 or more");
+     },
+     [](const TrackerOptions& d) { return numberShown(d.smoothSpeed); }},
+    {"--landmark-model", "FILE", "with --gestures or --track: dlib's 68-point shape predictor to fit with", true,
      [](Invocation& call, const std::string& value) {
        if (value.empty()) return std::string("not a file name");
        call.options.landmarkModel = value;
@@ -435,15 +499,26 @@ Invocation parseCommandLine(Program program, const std::vector<std::string>& arg
     if (!wrong.empty()) return failed(program, name + " " + inQuotes(value) + ": " + wrong);
     if (call.action == Invocation::Action::help || call.action == Invocation::Action::version) return call;
   }
-  // Said rather than ignored: they change nothing without the gesture report.
-  if (!call.options.gestures && call.action == Invocation::Action::run) {
-    if (call.options.rawLandmarks) return failed(program, "--landmarks adds to the gesture report: give --gestures too");
-    if (call.landmarkModelGiven) return failed(program, "--landmark-model is for the gesture report: give --gestures too");
+  // Said rather than ignored: they change nothing without what they add to.
+  if (call.action == Invocation::Action::run) {
+    const TrackerOptions& o = call.options;
+    if (o.rawLandmarks && !o.gestures) {
+      return failed(program, "--landmarks adds to the gesture report: give --gestures too");
+    }
+    if (call.landmarkModelGiven && !o.fitsLandmarks()) {
+      return failed(program, "--landmark-model is for the gesture report or --track: give --gestures or --track too");
+    }
+    if (call.smoothValueGiven && !o.smooth) {
+      return failed(program, "--smooth-cutoff and --smooth-speed set the smoothing: give --smooth too");
+    }
+    if (o.track && o.search.near) {
+      return failed(program, "--track follows faces by their landmarks: --search-near would change nothing, leave it out");
+    }
   }
   if (call.action == Invocation::Action::run) {
     const FaceSearch::Settings& search = call.options.search;
-    if (call.fullSearchEveryGiven && !search.near) {
-      return failed(program, "--full-search-every is for --search-near: give --search-near too");
+    if (call.fullSearchEveryGiven && !search.near && !call.options.track) {
+      return failed(program, "--full-search-every is for --search-near or --track: give one of them too");
     }
     if (search.maxFace > 0 && search.maxFace < search.minFace) {
       return failed(program, "--max-face " + std::to_string(search.maxFace) + " is below --min-face " +
@@ -491,11 +566,14 @@ std::string usageText(Program program) {
          "  /face/size  marker side as a fraction of the picture's width\n"
          "and with --found a fourth, /face/found (int32 1 or 0). With --gestures one more\n"
          "datagram follows: one bundle of /found (int32 1 while landmarks are fitted on\n"
-         "the followed face; then also /pose/position, /pose/scale, /pose/orientation,\n"
+         "the followed face; then also /score, /pose/position, /pose/scale,\n"
+         "/pose/orientation,\n"
          "/gesture/mouth/width, /gesture/mouth/height, /gesture/eyebrow/left and /right,\n"
          "/gesture/eye/left and /right, /gesture/jaw, /gesture/nostrils, and with\n"
-         "--landmarks /raw). With --faces, a bundle follows: /faces/frame, /faces/alive,\n"
-         "/faces/enter, /faces/leave, /faces/face.\n"
+         "--landmarks /raw; /score says how sure the check is that the fit is a face).\n"
+         "With --faces, a bundle follows: /faces/frame, /faces/alive, /faces/enter,\n"
+         "/faces/leave, /faces/face (and with --gestures, after each fitted face,\n"
+         "/faces/score, /faces/pose, /faces/gesture, with --landmarks /faces/raw).\n"
          "\nEscape or closing the window ends the program with status 0. A bad command\n"
          "line gets one line on standard error and status 2, before anything is sent.\n";
   return out.str();

@@ -35,6 +35,8 @@ struct Invocation {
   bool landmarkModelGiven = false;
   // A --full-search-every was read.
   bool fullSearchEveryGiven = false;
+  // A --smooth-cutoff or --smooth-speed was read.
+  bool smoothValueGiven = false;
 };
 
 // Reads the arguments after the program name. Options take their value as the

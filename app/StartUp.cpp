@@ -32,7 +32,7 @@ int load(Program program, const Invocation& call) {
     detector = std::move(cascade.detector);
   }
   std::unique_ptr<const LandmarkFitter> fitter;
-  if (call.options.gestures) {
+  if (call.options.fitsLandmarks()) {
     LandmarkModel model = loadLandmarkModel(call.options.landmarkModel);
     if (model.failure) return failAtStart(program, model.failure.why(), 2);
     fitter = std::move(model.fitter);

@@ -63,6 +63,24 @@ struct TrackerOptions {
   bool gestures = false;
   // With gestures: adds "/raw", the 68 points, to the gesture report.
   bool rawLandmarks = false;
-  // The landmark model file, loaded at start with gestures.
+  // The landmark model file, loaded at start with gestures or track.
   std::string landmarkModel = kDebianLandmarkModel;
+
+  // Follows each face by its landmarks from camera frame to camera frame
+  // (FaceTracks.h), searching the whole picture every trackFullEvery frames
+  // (and while nothing is followed); only what the check judges a face is
+  // followed, counted, made a person or sent.
+  bool track = false;
+  int32_t trackFullEvery = 30;
+
+  // Smooths every value read from landmarks, and the people's places and
+  // sizes, with the 1€ filter on the camera frames' times: its minimum
+  // cutoff in Hz and its speed coefficient (OneEuroFilter.h). Off: no value
+  // is filtered.
+  bool smooth = false;
+  double smoothCutoff = 1.0;
+  double smoothSpeed = 1.0;
+
+  // Whether the landmark model is needed.
+  bool fitsLandmarks() const { return gestures || track; }
 };

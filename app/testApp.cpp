@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -53,6 +54,13 @@ testApp::testApp(const TrackerOptions& options, std::unique_ptr<ofFrameSource> f
       fitter_(std::move(fitter)) {
   if (options_.peopleFollowed() > 0) people_.emplace(peopleLimits(options_));
   if (!options_.tuioDestinations.empty()) tuioReport_.emplace(tuioSource(), camWidth, camHeight);
+  if (fitter_) faceFitter_ = std::make_unique<FaceFitter>(*fitter_);
+  if (options_.track && faceFitter_) {
+    FaceTracks::Settings settings;
+    settings.fullEvery = options_.trackFullEvery;
+    settings.faceScore = FaceCheck::kFaceScore;
+    tracks_.emplace(settings);
+  }
   frameGray_.allocate(camWidth, camHeight, OF_IMAGE_GRAYSCALE);
   if (options_.gestures) gestureBundle_ = gestureReport(std::nullopt, options_.rawLandmarks);
 }
@@ -157,20 +165,72 @@ void testApp::takeNewFrame() {
   const cv::Mat rgb(camHeight, camWidth, CV_8UC3, const_cast<uint8_t*>(grabber_.getPixels()));  // only read
   cv::Mat gray = pixelsOf(frameGray_, CV_8UC1);
   cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
-  const auto cost = [this](const std::vector<SearchArea>& areas) {
-    return detector_->searchCost(areas, camWidth, camHeight);
-  };
-  const Detection& found = detector_->detect(frameGray_, search_.next(faces_, followedFaces(), cost));
-  faces_ = found.faces;
-  detectionFailure_.update(found.failure);
+  if (tracks_) {
+    followByLandmarks();
+  } else {
+    const auto cost = [this](const std::vector<SearchArea>& areas) {
+      return detector_->searchCost(areas, camWidth, camHeight);
+    };
+    const Detection& found = detector_->detect(frameGray_, search_.next(faces_, followedFaces(), cost));
+    faces_ = found.faces;
+    detectionFailure_.update(found.failure);
+  }
   facesAreNew_ = true;
   // The gesture report describes the newest frame: nothing until its face
   // is accepted and fitted.
   frameToFit_ = options_.gestures;
+  peopleToFit_ = options_.gestures && people_.has_value();
   if (fitted_) {
     fitted_.reset();
     gestureBundle_ = gestureReport(fitted_, options_.rawLandmarks);
   }
+}
+
+void testApp::followByLandmarks() {
+  std::vector<ofRectangle> found;
+  if (tracks_->searchNext()) {
+    // New faces are looked for over the whole picture, at the sizes asked.
+    const Detection& detection = detector_->detect(frameGray_, search_.next({}, {}));
+    found = detection.faces;
+    detectionFailure_.update(detection.failure);
+  }
+  trackFits_.clear();
+  const cv::Mat gray = pixelsOf(frameGray_, CV_8UC1);
+  tracks_->next(found, [&](const FaceRegion& from, int32_t id) -> std::optional<FaceTracks::Fitted> {
+    const std::optional<FaceFitter::Checked> checked = faceFitter_->fit(gray, from);
+    if (!checked) return std::nullopt;
+    if (std::optional<FittedFace> fitted = fittedFaceOf(*checked)) {
+      trackFits_[id] = *fitted;
+    } else {
+      trackFits_.erase(id);
+    }
+    return FaceTracks::Fitted{checked->fit.region, checked->score};
+  });
+  faces_.clear();
+  faceIds_.clear();
+  for (const FaceTracks::Face& face : tracks_->faces()) {
+    faces_.push_back(face.box);
+    faceIds_.push_back(face.id);
+  }
+}
+
+std::optional<FittedFace> testApp::fittedFaceOf(const FaceFitter::Checked& checked) {
+  const std::optional<FaceReading> reading = readFace(checked.fit.landmarks, camWidth, camHeight);
+  if (!reading) return std::nullopt;
+  return FittedFace{checked.fit.landmarks, *reading, checked.score};
+}
+
+std::optional<FittedFace> testApp::fitOf(size_t index) {
+  if (!tracks_) {
+    if (!faceFitter_) return std::nullopt;
+    const std::optional<FaceFitter::Checked> checked =
+        faceFitter_->fit(pixelsOf(frameGray_, CV_8UC1), FaceRegion::fromBox(faces_[index]));
+    return checked ? fittedFaceOf(*checked) : std::nullopt;
+  }
+  // Followed by its landmarks: already fitted on this frame.
+  const auto fitted = trackFits_.find(faceIds_[index]);
+  if (fitted == trackFits_.end()) return std::nullopt;
+  return fitted->second;
 }
 
 std::vector<ofRectangle> testApp::followedFaces() const {
@@ -211,13 +271,22 @@ void testApp::drawAndReport() {
 
 void testApp::fitFollowedFace(const FaceTracker::Step& step) {
   frameToFit_ = false;
-  if (!fitter_) return;
-  const std::optional<LandmarkFitter::Fit> fit = fitter_->fit(pixelsOf(frameGray_, CV_8UC1), faces_[step.chosen]);
-  if (!fit) return;
-  const std::optional<FaceReading> reading = readFace(fit->landmarks, camWidth, camHeight);
-  if (!reading) return;
-  fitted_ = FittedFace{fit->landmarks, *reading};
-  gestureBundle_ = gestureReport(fitted_, options_.rawLandmarks);
+  fitted_ = fitOf(static_cast<size_t>(step.chosen));
+  if (fitted_) gestureBundle_ = gestureReport(fitted_, options_.rawLandmarks);
+}
+
+void testApp::fitPeople() {
+  // Once per camera frame: the people whose face this frame gave.
+  peopleToFit_ = false;
+  personFits_.clear();
+  for (const PeopleTracker::Person& person : people_->people()) {
+    if (person.drawsSinceAccepted != 0) continue;
+    const auto face = std::find(faces_.begin(), faces_.end(), person.face);
+    if (face == faces_.end()) continue;
+    if (std::optional<FittedFace> fitted = fitOf(static_cast<size_t>(face - faces_.begin()))) {
+      personFits_.emplace(person.id, *fitted);
+    }
+  }
 }
 
 void testApp::drawPictureAndFaces(const FaceTracker::Step& step) const {
@@ -253,8 +322,18 @@ void testApp::followPeople() {
   const PeopleTracker::Step step = people_->step(faces_, facesAreNew_);
   const bool newFrame = facesAreNew_;
   facesAreNew_ = false;
+  if (peopleToFit_) fitPeople();
   if (options_.faces > 0) {
-    for (const ofxOscGroup& bundle : peopleReport_.next(people_->people(), step)) report_.send(bundle);
+    std::vector<const FittedFace*> fits;
+    if (options_.gestures) {
+      for (const PeopleTracker::Person& person : people_->people()) {
+        const auto fitted = personFits_.find(person.id);
+        fits.push_back(fitted == personFits_.end() ? nullptr : &fitted->second);
+      }
+    }
+    for (const ofxOscGroup& bundle : peopleReport_.next(people_->people(), step, fits, options_.rawLandmarks)) {
+      report_.send(bundle);
+    }
   }
   if (tuioReport_) {
     const double frameSeconds = std::chrono::duration<double>(grabber_.getFrameTime().time_since_epoch()).count();
@@ -265,11 +344,22 @@ void testApp::followPeople() {
 }
 
 void testApp::drawLandmarks() const {
-  if (!fitted_) return;
   // On top of everything, 3 window pixels square; the colour left white.
+  const auto points = [](const FaceLandmarks& landmarks, bool face) {
+    if (face) {
+      ofSetColor(255, 210, 0);
+    } else {
+      ofSetColor(255, 40, 40);
+    }
+    for (const ofVec2f& p : landmarks) ofRect(p.x - 0.75f, p.y - 0.75f, 1.5f, 1.5f);
+  };
   ofFill();
-  ofSetColor(255, 210, 0);
-  for (const ofVec2f& p : fitted_->landmarks) ofRect(p.x - 0.75f, p.y - 0.75f, 1.5f, 1.5f);
+  if (tracks_) {
+    for (const auto& [id, fitted] : trackFits_) points(fitted.landmarks, fitted.score >= FaceCheck::kFaceScore);
+  } else {
+    if (fitted_) points(fitted_->landmarks, true);
+    for (const auto& [id, fitted] : personFits_) points(fitted.landmarks, true);
+  }
   ofNoFill();
   ofSetColor(255, 255, 255);
 }

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "Console.h"
 #include "FaceDetector.h"
+#include "FaceFitter.h"
 #include "FaceReport.h"
 #include "FaceSearch.h"
 #include "FaceTracker.h"
+#include "FaceTracks.h"
 #include "FittedFace.h"
 #include "LandmarkFitter.h"
 #include "PeopleReport.h"
@@ -42,7 +45,16 @@
 // on the first draw that accepts it), and every draw sends the gesture
 // report (GestureReport.h) of the newest frame after the face report, to
 // every destination: /found 0 alone while the newest frame has no fitted
-// face. The window draws the points on the face, over everything else.
+// face. With people, each person whose face a frame gave is fitted too, and
+// the people report carries what each face does. The window draws the
+// points on the faces, over everything else.
+//
+// With options.track, faces are followed by their landmarks (FaceTracks.h):
+// each new frame every followed face is fitted from where its last fit put
+// it, the whole picture searched only now and then, and only the faces the
+// check judges faces go on to the marker, the people and the reports, with
+// the fits already made. The window draws every followed face's points,
+// yellow where the check judged them a face, red where not.
 //
 // Each new camera frame is made gray once; the detector and the landmark
 // fitter both work on that one picture.
@@ -86,6 +98,11 @@ class testApp : public ofBaseApp {
   // With options.gestures: the followed face's landmarks and reading on the
   // newest camera frame, if it had one.
   const std::optional<FittedFace>& fittedFace() const { return fitted_; }
+  // With options.track: the faces followed by their landmarks.
+  const std::optional<FaceTracks>& tracks() const { return tracks_; }
+  // With people and options.gestures: the fit of each person's face on the
+  // newest camera frame that gave the person one, by id.
+  const std::map<int32_t, FittedFace>& personFits() const { return personFits_; }
 
  private:
   void openCamera();
@@ -93,6 +110,14 @@ class testApp : public ofBaseApp {
   void openReports();
   void retryReports();
   void takeNewFrame();
+  // options.track: every followed face fitted on the new frame, and the
+  // faces to follow taken from them.
+  void followByLandmarks();
+  // A fit with its reading; nothing when it cannot be read.
+  static std::optional<FittedFace> fittedFaceOf(const FaceFitter::Checked& checked);
+  // The fit of faces_[index] on the newest frame: its track's, or a new one.
+  std::optional<FittedFace> fitOf(size_t index);
+  void fitPeople();
   // The last accepted face of the marker's target and of every person.
   std::vector<ofRectangle> followedFaces() const;
   // One line for something that happened to the frames (a camera that
@@ -133,9 +158,20 @@ class testApp : public ofBaseApp {
   // without a camera: then the picture's area shows the drawing colour).
   ofTexture picture_;
   const std::unique_ptr<const LandmarkFitter> fitter_;
+  // The fitter with the check, when there is a fitter.
+  std::unique_ptr<FaceFitter> faceFitter_;
   // The newest frame has not been fitted yet (with options.gestures).
   bool frameToFit_ = false;
   std::optional<FittedFace> fitted_;
+  // options.track: the faces followed, each face of faces_'s track id, and
+  // the newest frame's fits by track id.
+  std::optional<FaceTracks> tracks_;
+  std::vector<int32_t> faceIds_;
+  std::map<int32_t, FittedFace> trackFits_;
+  // People and options.gestures: the people's fits, and whether the newest
+  // frame's are still to be made.
+  std::map<int32_t, FittedFace> personFits_;
+  bool peopleToFit_ = false;
   const FaceReport faceReport_{camWidth, camHeight};
   // The gesture report of the newest camera frame: made when that changes,
   // sent on every draw.

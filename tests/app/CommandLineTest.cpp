@@ -229,7 +229,7 @@ const Refused kRefused[] = {
     // What adds to the gesture report is refused without it.
     {Program::tracker, {"--landmarks"}, "facetracker: --landmarks adds to the gesture report: give --gestures too"},
     {Program::replay, {"a.avi", "--landmark-model", "m.dat"},
-     "facetracker-replay: --landmark-model is for the gesture report: give --gestures too"},
+     "facetracker-replay: --landmark-model is for the gesture report or --track: give --gestures or --track too"},
     // The light search's values, and what only --search-near uses.
     {Program::tracker, {"--fps", "0"}, "facetracker: --fps '0': not a whole number of frames per second from 1 to 60"},
     {Program::tracker, {"--fps", "61"}, "facetracker: --fps '61': not a whole number of frames per second from 1 to 60"},
@@ -250,7 +250,7 @@ const Refused kRefused[] = {
     {Program::tracker, {"--search-near", "--full-search-every", "1001"},
      "facetracker: --full-search-every '1001': not a whole number of frames from 1 to 1000"},
     {Program::tracker, {"--full-search-every", "5"},
-     "facetracker: --full-search-every is for --search-near: give --search-near too"},
+     "facetracker: --full-search-every is for --search-near or --track: give one of them too"},
     {Program::tracker, {"--search-near=yes"}, "facetracker: --search-near takes no value"},
     {Program::tracker, {"--cascade="}, "facetracker: --cascade '': not a file name"},
     {Program::tracker, {"--cascade"}, "facetracker: --cascade needs a value: FILE"},

@@ -109,9 +109,9 @@ TEST_F(GestureTracker, EveryDestinationGetsTheBundleAfterTheFaceReport) {
     // "/found" int32 0 alone: a bundle of one 12-byte message (36 bytes).
     EXPECT_EQ(datagrams[3].size(), 36u);
     EXPECT_EQ(testsupport::int32Of(datagrams[3]), 0);
-    // /found 1, then the pose and the gestures: 11 more messages.
+    // /found 1, /score, then the pose and the gestures: 11 more messages.
     const std::vector<testsupport::OscMessage> fitted = testsupport::messagesOf(datagrams[7]);
-    ASSERT_EQ(fitted.size(), 12u);
+    ASSERT_EQ(fitted.size(), 13u);
     EXPECT_EQ(fitted[0].typeTags(), "i");
     EXPECT_EQ(fitted[0].argument<int32_t>(0), 1) << "/found 1";
   }

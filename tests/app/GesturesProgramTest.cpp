@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "FaceCheck.h"
 #include "FaceReading.h"
 #include "LandmarkFitter.h"
 #include "Landmarks.h"
@@ -28,6 +29,9 @@
 #include "Process.h"
 #include "UdpReceiver.h"
 #include "ofxOscSender.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 using namespace std::chrono_literals;
 using testsupport::Bytes;
@@ -112,6 +116,7 @@ std::vector<std::string> bundleAddresses(const Bytes& datagram) {
 
 const std::vector<std::string> kGestureAddresses = {
     "/found",
+    "/score",
     "/pose/position",
     "/pose/scale",
     "/pose/orientation",
@@ -126,8 +131,24 @@ const std::vector<std::string> kGestureAddresses = {
     "/raw",
 };
 
+// The points the program fits on the face the cascade finds in a replayed
+// picture: those of LandmarkFitter, which fits as bare dlib does on its
+// enlarged view of the face (tests/detection/FitterTest.cpp).
+FaceLandmarks fitOnTheReplayedFrame(const std::string& photo, const ofRectangle& box) {
+  const LandmarkFitter::Loaded loaded = LandmarkFitter::load(testsupport::landmarkModelPath());
+  if (!loaded.fitter) throw std::runtime_error(loaded.failure.why());
+  const cv::Mat bgr = cv::imread(testsupport::fixturePath(photo), cv::IMREAD_COLOR);
+  if (bgr.empty()) throw std::runtime_error("cannot read " + photo);
+  cv::Mat rgb, gray;
+  cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+  cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
+  const std::optional<LandmarkFitter::Fit> fit = loaded.fitter->fit(gray, box);
+  if (!fit) throw std::runtime_error("no fit on " + photo);
+  return fit->landmarks;
+}
+
 // What the bundle says about astronaut.png: the reading of the landmarks dlib
-// fits there (tests/fixtures/astronaut_landmarks.txt), in message order.
+// fits there, in message order.
 std::vector<std::vector<double>> expectedValues(const FaceLandmarks& points) {
   const FaceReading r = *readFace(points, 320, 240);
   const FacePose& p = r.pose;
@@ -138,6 +159,7 @@ std::vector<std::vector<double>> expectedValues(const FaceLandmarks& points) {
     raw.push_back(point.y);
   }
   return {{1},
+          {},  // the check's score: judged apart
           {p.position.x, p.position.y},
           {p.scale},
           {p.pitch, p.yaw, p.roll},
@@ -169,7 +191,7 @@ TEST(GesturesProgram, AReplayedFaceGetsItsGestureBundleAfterEveryReport) {
   ASSERT_EQ(datagrams.size(), 240u);
 
   // On the wire: /face/x, /face/y, /face/size, then one bundle of /found
-  // alone until the face is fitted, and of all 13 messages after.
+  // alone until the face is fitted, and of all 14 messages after.
   std::size_t fitted = 0;
   for (std::size_t frame = 0; frame < 60; ++frame) {
     SCOPED_TRACE("frame " + std::to_string(frame));
@@ -190,8 +212,8 @@ TEST(GesturesProgram, AReplayedFaceGetsItsGestureBundleAfterEveryReport) {
   // As oscdump decodes it: the same order, the types, and the values of the
   // fit that bare dlib makes on this picture (oscdump prints 6 decimals).
   const std::vector<std::vector<double>> expected =
-      expectedValues(gesturetest::fixtureLandmarks("astronaut_landmarks.txt"));
-  const std::vector<std::string> types = {"i", "ff", "f", "fff", "f", "f", "f", "f", "f", "f", "f", "f",
+      expectedValues(fitOnTheReplayedFrame("astronaut.png", ofRectangle(100, 36, 122, 122)));
+  const std::vector<std::string> types = {"i", "f", "ff", "f", "fff", "f", "f", "f", "f", "f", "f", "f", "f",
                                           std::string(136, 'f')};
   const std::vector<Decoded> decoded = dump.decoded();
   std::size_t checked = 0;
@@ -207,6 +229,12 @@ TEST(GesturesProgram, AReplayedFaceGetsItsGestureBundleAfterEveryReport) {
       EXPECT_EQ(message.types, types[m]);
       // One datagram: one receive time for the whole bundle, not that of /face/size.
       EXPECT_EQ(message.timeTag, decoded[i + 3].timeTag);
+      if (message.address == "/score") {
+        ASSERT_EQ(message.values.size(), 1u);
+        EXPECT_GE(message.values[0], FaceCheck::kFaceScore) << "a face looking at the camera";
+        EXPECT_LE(message.values[0], 1.0);
+        continue;
+      }
       ASSERT_EQ(message.values.size(), expected[m].size());
       for (std::size_t v = 0; v < expected[m].size(); ++v) EXPECT_NEAR(message.values[v], expected[m][v], 6e-7) << v;
     }

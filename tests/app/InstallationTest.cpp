@@ -300,8 +300,10 @@ unsigned long long addressSpaceOf(const Process& program) {
 // Under a memory limit (`ulimit -v`, as a small board's service may run)
 // nothing aborts. The replay of a crowded picture with every person's
 // landmarks, at a limit under which OpenCV's detector could not start its
-// threads, either reports on, having told what it lacked in one line, or
-// ends with status 1 and one line saying what failed. A landmark model that
+// threads, either reports on, having told what it lacked in one line, ends
+// with status 1 and one line saying what failed, or (where the libraries
+// leave too little room for the model) with status 2 and the model's memory
+// line. A landmark model that
 // does not fit (a limit a little above what the program takes without it)
 // is told as memory, not as a package to install.
 TEST(WithoutAWindow, UnderAMemoryLimitNothingAborts) {
@@ -318,10 +320,26 @@ TEST(WithoutAWindow, UnderAMemoryLimitNothingAborts) {
                      "--no-window", "--faces", "32", "--gestures", "--send",
                      "127.0.0.1:" + std::to_string(listener.port())},
                     options);
-    const auto got = listener.receiveUntil([](const std::vector<Bytes>& all) { return all.size() >= 300; }, 90s);
-    if (const std::optional<int> ended = tracker.waitForExit(std::chrono::milliseconds(0))) {
-      EXPECT_EQ(*ended, 1) << tracker.standardError();
-      const std::string err = tracker.standardError();
+    // Until it has reported enough or has ended, whichever comes first.
+    std::vector<Bytes> got;
+    std::optional<int> ended;
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    while (got.size() < 300 && !(ended = tracker.waitForExit(std::chrono::milliseconds(0))) &&
+           std::chrono::steady_clock::now() < deadline) {
+      const std::size_t before = got.size();
+      std::vector<Bytes> more =
+          listener.receiveUntil([&](const std::vector<Bytes>& all) { return before + all.size() >= 300; }, 1s);
+      std::move(more.begin(), more.end(), std::back_inserter(got));
+    }
+    const std::string err = tracker.standardError();
+    if (ended && *ended == 2) {
+      // Where the libraries take more room (Debian 13's), the model cannot
+      // be loaded under this limit at all: told as memory, nothing sent.
+      EXPECT_EQ(err, "facetracker-replay: landmark model '" + testsupport::landmarkModelPath() +
+                         "': cannot be loaded: not enough memory\n");
+      EXPECT_TRUE(got.empty());
+    } else if (ended) {
+      EXPECT_EQ(*ended, 1) << err;
       EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     } else {
       EXPECT_GE(got.size(), 300u) << "it reports on";

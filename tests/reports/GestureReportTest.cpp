@@ -40,6 +40,7 @@ FittedFace someFace() {
   g.eyeRight = 0.15625f;
   g.jaw = 1.25f;
   g.nostrils = 0.5625f;
+  face.score = 0.75f;
   return face;
 }
 
@@ -51,6 +52,7 @@ Bytes bigEndianFloat(float value) {
 
 // The messages of someFace(), each as its bundle element.
 const Bytes kFound1 = "/found\0\0" ",i\0\0" "\0\0\0\1"s;
+const Bytes kScore = "/score\0\0" ",f\0\0" "\x3f\x40\0\0"s;
 const Bytes kPoseAndGestures[] = {
     "/pose/position\0\0" ",ff\0" "\x3e\x80\0\0" "\xbe\0\0\0"s,
     "/pose/scale\0" ",f\0\0" "\x3f\xc0\0\0"s,
@@ -85,9 +87,9 @@ class GestureReportOnTheWire : public testing::Test {
   }
 };
 
-TEST_F(GestureReportOnTheWire, AFaceIsFoundThenItsPoseThenItsGestures) {
+TEST_F(GestureReportOnTheWire, AFaceIsFoundThenItsScoreItsPoseAndItsGestures) {
   const auto& m = kPoseAndGestures;
-  const Bytes expected = bundleOf({kFound1, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10]});
+  const Bytes expected = bundleOf({kFound1, kScore, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10]});
   EXPECT_EQ(hex(sent(gestureReport(someFace(), false))), hex(expected));
 }
 
@@ -96,7 +98,7 @@ TEST_F(GestureReportOnTheWire, RawPointsComeLast) {
   const Bytes raw = rawElement();
   ASSERT_EQ(raw.size(), 8u + 140u + 136u * 4u);
   const Bytes expected =
-      bundleOf({kFound1, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], raw});
+      bundleOf({kFound1, kScore, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], raw});
   EXPECT_EQ(hex(sent(gestureReport(someFace(), true))), hex(expected));
 }
 
