@@ -27,6 +27,7 @@
 #include "OscReport.h"
 #include "Paths.h"
 #include "Process.h"
+#include "Scenes.h"
 #include "UdpReceiver.h"
 #include "ofxOscSender.h"
 
@@ -242,6 +243,63 @@ TEST(GesturesProgram, AReplayedFaceGetsItsGestureBundleAfterEveryReport) {
     ++checked;
   }
   EXPECT_GE(checked, 30u);
+}
+
+// ---- Following faces by their landmarks ------------------------------------
+
+// The replay with --track of a made recording: the astronaut turning from 0
+// to 45 degrees in steps of 5, then a picture without a face, over and over.
+// As oscdump decodes it: the turned head is found with its roll (the
+// cascade alone loses it past 20 degrees), every bundle that says /found 1
+// has a face's score, and the picture without a face is /found 0.
+TEST(GesturesProgram, WithTrackATurningHeadIsFollowedAndNoFaceIsFoundInAPictureWithoutOne) {
+  const cv::Mat astronaut = testsupport::fixture("astronaut.png");
+  testsupport::ImageSequence recording("track");
+  for (int degrees = 0; degrees <= 45; degrees += 5) {
+    cv::Mat turned;
+    cv::warpAffine(astronaut, turned, cv::getRotationMatrix2D(cv::Point2f(161, 97), -degrees, 1.0), astronaut.size(),
+                   cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    recording.add(turned, 3);
+  }
+  recording.add(testsupport::fixture("coffee_noface.png"), 10);
+  Oscdump dump;
+  ASSERT_TRUE(dump.listening()) << "oscdump never listened";
+  Process tracker({"env", "-u", "DISPLAY", testsupport::programPath("facetracker-replay"), recording.pattern(),
+                   "--no-window", "--track", "--gestures", "--send", "127.0.0.1:" + std::to_string(dump.port())},
+                  {{}, testsupport::buildDir()});
+  // Found at 40 degrees or more, then not found: the turn and the picture
+  // without a face both came.
+  const auto seen = [&] {
+    bool turnedFound = false;
+    std::optional<double> uprightRoll;
+    const std::vector<Decoded> decoded = dump.decoded();
+    for (std::size_t i = 0; i + 3 < decoded.size(); ++i) {
+      if (decoded[i].address != "/found" || decoded[i].values != std::vector<double>{1}) continue;
+      if (decoded[i + 2].address != "/pose/position" || decoded[i + 4].address != "/pose/orientation") continue;
+      const double roll = decoded[i + 4].values.at(2);
+      if (!uprightRoll) uprightRoll = roll;
+      if (std::abs(roll - *uprightRoll) * 180 / 3.14159265 > 40) turnedFound = true;
+      if (turnedFound && i + 20 < decoded.size()) {
+        for (std::size_t j = i; j < decoded.size(); ++j) {
+          if (decoded[j].address == "/found" && decoded[j].values == std::vector<double>{0}) return true;
+        }
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(testsupport::eventually(seen, 120s)) << "never followed the turn, or never lost the face";
+  tracker.signal(SIGTERM);
+  EXPECT_EQ(tracker.waitForExit(20s), 0);
+  EXPECT_EQ(tracker.standardError(), "");
+  std::size_t found = 0;
+  for (const Decoded& m : dump.decoded()) {
+    if (m.address != "/score") continue;
+    ++found;
+    ASSERT_EQ(m.values.size(), 1u);
+    EXPECT_GE(m.values[0], FaceCheck::kFaceScore) << "only faces are found";
+    EXPECT_LE(m.values[0], 1.0);
+  }
+  EXPECT_GT(found, 0u);
 }
 
 // ---- Model files it cannot use ---------------------------------------------
