@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "FaceCheck.h"
 #include "FaceReading.h"
 #include "LandmarkFitter.h"
 #include "Paths.h"
@@ -121,6 +122,19 @@ void BM_Read(benchmark::State& state) {
   }
 }
 
+// The face check alone on the region the fit gives (what --track adds to a
+// fit, per face and frame), against the fit.
+void BM_Check(benchmark::State& state) {
+  const Frame& frame = *frames()[static_cast<std::size_t>(state.range(0))];
+  const FaceRegion region =
+      fitter().fit(frame.gray, ofRectangle(frame.box.x, frame.box.y, frame.box.width, frame.box.height))->region;
+  FaceCheck check;
+  for (auto _ : state) {
+    float score = check.score(frame.gray, region);
+    benchmark::DoNotOptimize(score);
+  }
+}
+
 // Resident memory in kB: now ("VmRSS:") or at its peak ("VmHWM:").
 long statusKb(const char* field) {
   std::ifstream status("/proc/self/status");
@@ -159,6 +173,7 @@ void onBothFaces(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_FitAndRead)->Apply(onBothFaces);
 BENCHMARK(BM_BareDlibFit)->Apply(onBothFaces);
 BENCHMARK(BM_Read)->Apply(onBothFaces);
+BENCHMARK(BM_Check)->Apply(onBothFaces);
 // A second each: a few repetitions, whatever the command line asks.
 BENCHMARK(BM_LoadModel)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareDlibLoad)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // Counts the datagrams that reach 127.0.0.1:PORT during SECONDS from the
 // first one (or until SIGTERM or SIGINT, after taking those already queued)
-// and prints "datagrams N", "per second R" and whether they came as whole
+// and prints "datagrams N", "per second R", "reports N" (the /face/x
+// datagrams: one a draw, whatever else is sent) and whether they came as whole
 // reports in the order /face/x, /face/y, /face/size. Prints "first" as soon
 // as the first datagram is there, for a script's warm-up to wait for; waits
 // for it at most 120 s.
@@ -36,6 +37,7 @@ class Tally {
   void add(const testsupport::Bytes& datagram) {
     last_ = std::chrono::steady_clock::now();
     if (count_++ == 0) first_ = last_;
+    if (addressOf(datagram) == "/face/x") ++reports_;
     static const char* const order[] = {"/face/x", "/face/y", "/face/size"};
     const std::string address = addressOf(datagram);
     int index = 0;
@@ -48,11 +50,13 @@ class Tally {
     std::printf("datagrams %ld\n", count_);
     std::printf("per second %.1f\n", count_ > 1 ? (count_ - 1) / seconds : 0.0);
     std::printf("out of order %ld\n", outOfOrder_);
+    std::printf("reports %ld\n", reports_);
   }
 
  private:
   long count_ = 0;
   long outOfOrder_ = 0;
+  long reports_ = 0;
   int expected_ = -1;  // the first datagram sets the phase
   std::chrono::steady_clock::time_point first_{}, last_{};
 };
