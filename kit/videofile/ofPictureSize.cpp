@@ -50,7 +50,10 @@ std::optional<ofPictureSize> jpeg(std::string_view b) {
 std::optional<ofPictureSize> bmp(std::string_view b) {
   // OS/2's header has 16-bit sizes; the others 32-bit, a negative height
   // meaning the top row first.
-  if (little32(b, 14) == 12) return b.size() < 22 ? std::nullopt : std::optional(ofPictureSize{little16(b, 18), little16(b, 20)});
+  if (little32(b, 14) == 12) {
+    if (b.size() < 22) return std::nullopt;
+    return ofPictureSize{little16(b, 18), little16(b, 20)};
+  }
   if (b.size() < 26) return std::nullopt;
   const long height = static_cast<int32_t>(little32(b, 22));
   return ofPictureSize{static_cast<int32_t>(little32(b, 18)), std::labs(height)};

@@ -25,7 +25,8 @@ void countErrors(void*, int level, const char*, va_list) {
 }  // namespace
 
 ofQuietDecoders::ofQuietDecoders()
-    : previous_(cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT)), cerrState_(std::cerr.rdstate()) {
+    : previous_(cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT)),
+      cerrState_(std::cerr.rdstate()) {
   // A stream in a failed state writes nothing.
   std::cerr.setstate(std::ios::badbit);
   av_log_set_callback(countErrors);

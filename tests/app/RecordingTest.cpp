@@ -247,11 +247,14 @@ std::function<void(const std::string&)> replacedBy(const std::string& bytes) {
   return [bytes](const std::string& frame5) { putInPlace(frame5, bytes); };
 }
 
-std::string cannotRead(const std::string& frame5) { return "cannot read the frame " + frame5 + "; playing on without it"; }
+std::string cannotRead(const std::string& frame5) {
+  return "cannot read the frame " + frame5 + "; playing on without it";
+}
 
 std::function<std::string(const std::string&)> tooLarge(const std::string& size) {
   return [size](const std::string& frame5) {
-    return "the frame " + frame5 + " is " + size + " pixels, more than 8192 a side or 40000000 in all; playing on without it";
+    return "the frame " + frame5 + " is " + size +
+           " pixels, more than 8192 a side or 40000000 in all; playing on without it";
   };
 }
 
@@ -343,18 +346,21 @@ TEST(Recording, FramesThatCannotBePlayedAreLeftOutWithOneLineEachAndTheRestIsPla
 // A picture given alone that cannot be played ends the program at start,
 // with one line saying why, and nothing from the decoders.
 TEST(Recording, APictureItCannotPlayIsRefusedAtStartInOneLine) {
+  const auto refusedFor = [](const std::string& size) {
+    return ": the picture is " + size + " pixels, more than 8192 a side or 40000000 in all";
+  };
   const struct {
     const char* name;
     std::string bytes;
     std::string why;  // after "cannot read frames from FILE"
   } cases[] = {
-      {"100000x1.png", oneRow(100000, ".png"), ": the picture is 100000 x 1 pixels, more than 8192 a side or 40000000 in all"},
-      {"60000x1.jpg", oneRow(60000, ".jpg"), ": the picture is 60000 x 1 pixels, more than 8192 a side or 40000000 in all"},
-      {"100000x1.bmp", oneRow(100000, ".bmp"), ": the picture is 100000 x 1 pixels, more than 8192 a side or 40000000 in all"},
-      {"100000x1.ppm", oneRow(100000, ".ppm"), ": the picture is 100000 x 1 pixels, more than 8192 a side or 40000000 in all"},
-      {"100000x1.tiff", oneRow(100000, ".tiff"), ": the picture is 100000 x 1 pixels, more than 8192 a side or 40000000 in all"},
-      {"16000x1.webp", oneRow(16000, ".webp"), ": the picture is 16000 x 1 pixels, more than 8192 a side or 40000000 in all"},
-      {"30000x30000.png", hugePng(30000), ": the picture is 30000 x 30000 pixels, more than 8192 a side or 40000000 in all"},
+      {"100000x1.png", oneRow(100000, ".png"), refusedFor("100000 x 1")},
+      {"60000x1.jpg", oneRow(60000, ".jpg"), refusedFor("60000 x 1")},
+      {"100000x1.bmp", oneRow(100000, ".bmp"), refusedFor("100000 x 1")},
+      {"100000x1.ppm", oneRow(100000, ".ppm"), refusedFor("100000 x 1")},
+      {"100000x1.tiff", oneRow(100000, ".tiff"), refusedFor("100000 x 1")},
+      {"16000x1.webp", oneRow(16000, ".webp"), refusedFor("16000 x 1")},
+      {"30000x30000.png", hugePng(30000), refusedFor("30000 x 30000")},
       {"truncated.png", truncated(encoded(room(), ".png")), ""},
       {"damaged.png", scrambled(encoded(room(), ".png")), ""},
       {"truncated.jpg", truncated(encoded(room(), ".jpg")), ""},
@@ -459,7 +465,9 @@ std::string stopsAndComesBack(const std::string& recording) {
 // Frames 1 to 3 of a room's sequence as `bad` makes them; mended, the face.
 ComingBackCase leftOutThenMended(const char* name, std::function<void(const fs::path& frame)> bad,
                                  std::function<std::string(const std::string& frame)> line) {
-  const auto frame = [](const fs::path& folder, int i) { return folder / "seq" / ("frame_000" + std::to_string(i) + ".png"); };
+  const auto frame = [](const fs::path& folder, int i) {
+    return folder / "seq" / ("frame_000" + std::to_string(i) + ".png");
+  };
   return {name,
           [=](const fs::path& folder) {
             const std::string recording = sequenceIn(folder / "seq", room(), 4);
@@ -468,7 +476,9 @@ ComingBackCase leftOutThenMended(const char* name, std::function<void(const fs::
           },
           nullptr,
           [=](const fs::path& folder) {
-            for (int i = 0; i <= 3; ++i) putInPlace(frame(folder, i), encoded(testsupport::fixture("astronaut.png"), ".png"));
+            for (int i = 0; i <= 3; ++i) {
+              putInPlace(frame(folder, i), encoded(testsupport::fixture("astronaut.png"), ".png"));
+            }
           },
           [=](const std::string& recording) {
             const fs::path folder = fs::path(recording).parent_path().parent_path();
@@ -492,8 +502,7 @@ TEST(Recording, ARecordingThatGoesAwayPlaysAgainWhenItComesBack) {
        stopsAndComesBack},
       {"a sequence whose frames are replaced by the face",
        [](const fs::path& folder) { return sequenceIn(folder / "seq", room(), 10); }, nullptr,
-       [&](const fs::path& folder) { sequenceIn(folder / "seq", face, 10); },
-       [](const std::string&) { return ""; }},
+       [&](const fs::path& folder) { sequenceIn(folder / "seq", face, 10); }, [](const std::string&) { return ""; }},
       {"a picture removed and put back with the face",
        [](const fs::path& folder) {
          putInPlace(folder / "picture.png", encoded(room(), ".png"));
@@ -513,10 +522,10 @@ TEST(Recording, ARecordingThatGoesAwayPlaysAgainWhenItComesBack) {
           [](const fs::path& frame) { putInPlace(frame, truncated(encoded(room(), ".png"))); },
           [](const std::string& frame) { return "cannot read the frame " + frame + "; playing on without it"; }),
       leftOutThenMended(
-          "frames too large, replaced",
-          [](const fs::path& frame) { putInPlace(frame, oneRow(100000, ".png")); },
+          "frames too large, replaced", [](const fs::path& frame) { putInPlace(frame, oneRow(100000, ".png")); },
           [](const std::string& frame) {
-            return "the frame " + frame + " is 100000 x 1 pixels, more than 8192 a side or 40000000 in all; playing on without it";
+            return "the frame " + frame +
+                   " is 100000 x 1 pixels, more than 8192 a side or 40000000 in all; playing on without it";
           }),
       leftOutThenMended(
           "folders named like frames, replaced by files",
