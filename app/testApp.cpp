@@ -135,11 +135,13 @@ void testApp::tell(const ofFrameNotice& notice) {
   const auto warn = [](const std::string& line) { say(Channel::running, line, OF_LOG_WARNING); };
   switch (notice.kind) {
     case ofFrameNotice::Kind::stopped:
-      warn("ofVideoGrabber: the camera stopped delivering frames");
+      warn(notice.first.empty() ? "ofVideoGrabber: the camera stopped delivering frames"
+                                : "the recording " + notice.first + " stopped delivering frames");
       break;
     case ofFrameNotice::Kind::deliversAgain:
       // A warning too: it closes the one above, and shows wherever that shows.
-      warn("ofVideoGrabber: the camera delivers frames again");
+      warn(notice.first.empty() ? "ofVideoGrabber: the camera delivers frames again"
+                                : "the recording " + notice.first + " delivers frames again");
       break;
     case ofFrameNotice::Kind::missing:
       if (notice.first == notice.last) {
@@ -150,6 +152,9 @@ void testApp::tell(const ofFrameNotice& notice) {
       break;
     case ofFrameNotice::Kind::unreadable:
       warn("cannot read the frame " + notice.first + "; playing on without it");
+      break;
+    case ofFrameNotice::Kind::damaged:
+      warn("cannot decode every frame of " + notice.first + "; playing what can be decoded");
       break;
     case ofFrameNotice::Kind::tooLarge:
       warn("the frame " + notice.first + " is " + std::to_string(notice.width) + " x " + std::to_string(notice.height) +

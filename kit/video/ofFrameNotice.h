@@ -12,15 +12,18 @@ constexpr long ofMaxFramePixels = 40'000'000;
 // out. Its caller decides what to tell the user.
 struct ofFrameNotice {
   enum class Kind {
-    stopped,        // the source stopped delivering (a camera unplugged)
+    stopped,        // the source stopped delivering (a camera unplugged, a recording's files gone)
     deliversAgain,  // it delivers again after a stop
     missing,        // no file for frames first..last of a numbered sequence
     unreadable,     // the file is there but cannot be decoded
     tooLarge,       // the picture is larger than a frame source takes
+    damaged,        // a video whose decoder found frames it could not decode whole
   };
   Kind kind;
-  std::string first;  // the file left out (for missing: the first one missing)
-  std::string last;   // missing: the last one missing (the same when one)
+  // The file left out (for missing: the first one missing; for damaged: the
+  // video); for stopped and deliversAgain, the recording (empty: a camera).
+  std::string first;
+  std::string last;  // missing: the last one missing (the same when one)
   long width = 0;     // tooLarge: the size the picture says it has
   long height = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <opencv2/core/mat.hpp>
+#include <string>
 #include <vector>
 
 #include "ofFailure.h"
@@ -46,4 +47,7 @@ class ofFrameSource {
   // What the source left out since the last call, each thing once; called
   // from any thread.
   virtual std::vector<ofFrameNotice> takeNotices() { return {}; }
+  // The file (or the pattern of files) a recording plays, as the user gave
+  // it, for what is told about it; empty for a camera.
+  virtual std::string recording() const { return {}; }
 };

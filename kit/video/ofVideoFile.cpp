@@ -44,6 +44,7 @@ class ModuleFrameSource : public ofFrameSource {
   bool mayComeBack() const override { return source_->mayComeBack(); }
   bool reopen() override { return source_->reopen(); }
   std::vector<ofFrameNotice> takeNotices() override { return source_->takeNotices(); }
+  std::string recording() const override { return source_->recording(); }
 
  private:
   const std::unique_ptr<Module> module_;

@@ -85,7 +85,7 @@ void ofVideoGrabber::handOver(Capture& capture, std::vector<uint8_t>& rgb, const
   capture.fresh = true;
   if (capture.stopped) {
     capture.stopped = false;
-    capture.changes.push_back({ofFrameNotice::Kind::deliversAgain, "", ""});
+    capture.changes.push_back({ofFrameNotice::Kind::deliversAgain, capture.source->recording(), ""});
   }
 }
 
@@ -93,7 +93,7 @@ void ofVideoGrabber::markStopped(Capture& capture) {
   const std::lock_guard<std::mutex> lock(capture.mutex);
   if (capture.stopped) return;  // a reopened camera that still sends nothing
   capture.stopped = true;
-  capture.changes.push_back({ofFrameNotice::Kind::stopped, "", ""});
+  capture.changes.push_back({ofFrameNotice::Kind::stopped, capture.source->recording(), ""});
 }
 
 bool ofVideoGrabber::waitToReopen(Capture& capture, const std::chrono::milliseconds interval) {

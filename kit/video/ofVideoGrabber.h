@@ -20,7 +20,8 @@
 //
 // A camera that stops delivering (unplugged) is opened again, the same
 // device, once every reopen interval until it delivers again; meanwhile the
-// last picture stays. Pixels only: showing them is the window's business
+// last picture stays. So is a recording whose files went away
+// (ofFrameSource::mayComeBack). Pixels only: showing them is the window's business
 // (ofTexture). Failures are answered, not printed: initGrabber returns false,
 // hasStoppedDelivering() tells while the source delivers nothing, and
 // takeNotices() hands the caller each stop and each return once, with what

@@ -61,7 +61,12 @@ std::optional<ofImageSequence> ofListImageSequence(const std::string& path) {
 
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return std::nullopt;
-  std::vector<std::pair<long, std::string>> numbered;
+  struct Numbered {
+    long number;
+    std::string path;
+    bool regular;
+  };
+  std::vector<Numbered> numbered;
   ofImageSequence sequence;
   while (const dirent* entry = readdir(dir)) {
     const std::string file = entry->d_name;
@@ -78,22 +83,20 @@ std::optional<ofImageSequence> ofListImageSequence(const std::string& path) {
     const long number = std::stol(digits);
     if (pattern->nameOf(number) != file) continue;
     struct stat status {};
-    if (stat((shownFolder + file).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-      sequence.unreadable.push_back(shownFolder + file);
-      continue;
-    }
-    numbered.emplace_back(number, shownFolder + file);
+    const bool regular = stat((shownFolder + file).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    numbered.push_back({number, shownFolder + file, regular});
   }
   closedir(dir);
 
-  std::sort(numbered.begin(), numbered.end());
+  // A number held by something that is no file (a folder) is no gap: it is
+  // told as what it is.
+  std::sort(numbered.begin(), numbered.end(), [](const Numbered& a, const Numbered& b) { return a.number < b.number; });
   for (size_t i = 0; i < numbered.size(); ++i) {
-    if (i > 0 && numbered[i].first > numbered[i - 1].first + 1) {
-      sequence.gaps.push_back({shownFolder + pattern->nameOf(numbered[i - 1].first + 1),
-                               shownFolder + pattern->nameOf(numbered[i].first - 1)});
+    if (i > 0 && numbered[i].number > numbered[i - 1].number + 1) {
+      sequence.gaps.push_back({shownFolder + pattern->nameOf(numbered[i - 1].number + 1),
+                               shownFolder + pattern->nameOf(numbered[i].number - 1)});
     }
-    sequence.files.push_back(numbered[i].second);
+    (numbered[i].regular ? sequence.files : sequence.unreadable).push_back(numbered[i].path);
   }
-  std::sort(sequence.unreadable.begin(), sequence.unreadable.end());
   return sequence;
 }

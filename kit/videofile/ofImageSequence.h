@@ -12,14 +12,16 @@
 struct ofImageSequence {
   // The regular files that belong, in the order of their numbers.
   std::vector<std::string> files;
-  // Numbers missing between the first file and the last: the files that
+  // Numbers missing between the first file and the last (a number held by
+  // something else than a regular file is not missing): the files that
   // would have held them, the first and the last of each run.
   struct Gap {
     std::string first;
     std::string last;
   };
   std::vector<Gap> gaps;
-  // Files that belong but are not regular files (a FIFO, a folder): never read.
+  // Files that belong but are not regular files (a FIFO, a folder): never
+  // read; in the order of their numbers.
   std::vector<std::string> unreadable;
 };
 

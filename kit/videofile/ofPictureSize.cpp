@@ -2,103 +2,91 @@
 
 #include <cctype>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <vector>
+#include <cstdlib>
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// The first `count` bytes of the file (fewer if it is shorter).
-Bytes head(std::ifstream& file, size_t count) {
-  Bytes bytes(count);
-  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
-  bytes.resize(static_cast<size_t>(file.gcount()));
-  return bytes;
+// Unsigned numbers at `at`, big- or little-endian; 0 past the end.
+uint32_t number(std::string_view b, size_t at, int count, bool little) {
+  if (at > b.size() || b.size() - at < static_cast<size_t>(count)) return 0;
+  uint32_t value = 0;
+  for (int i = 0; i < count; ++i) value = value << 8 | static_cast<uint8_t>(b[at + (little ? count - 1 - i : i)]);
+  return value;
 }
+uint32_t big16(std::string_view b, size_t at) { return number(b, at, 2, false); }
+uint32_t big32(std::string_view b, size_t at) { return number(b, at, 4, false); }
+uint32_t little16(std::string_view b, size_t at) { return number(b, at, 2, true); }
+uint32_t little24(std::string_view b, size_t at) { return number(b, at, 3, true); }
+uint32_t little32(std::string_view b, size_t at) { return number(b, at, 4, true); }
 
-uint32_t big16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
-uint32_t big32(const uint8_t* p) { return big16(p) << 16 | big16(p + 2); }
-uint32_t little16(const uint8_t* p) { return uint32_t(p[1]) << 8 | p[0]; }
-uint32_t little32(const uint8_t* p) { return little16(p + 2) << 16 | little16(p); }
-uint32_t little24(const uint8_t* p) { return uint32_t(p[2]) << 16 | little16(p); }
+bool startsWith(std::string_view b, std::string_view magic) { return b.substr(0, magic.size()) == magic; }
 
-bool startsWith(const Bytes& bytes, const char* magic) {
-  const size_t n = std::strlen(magic);
-  return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
-}
-
-std::optional<ofPictureSize> png(const Bytes& b) {
+std::optional<ofPictureSize> png(std::string_view b) {
   // Signature, then the IHDR chunk: length, type, width, height.
-  if (b.size() < 24 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) return std::nullopt;
-  return ofPictureSize{big32(&b[16]), big32(&b[20])};
+  if (b.size() < 24 || b.substr(12, 4) != "IHDR") return std::nullopt;
+  return ofPictureSize{big32(b, 16), big32(b, 20)};
 }
 
-std::optional<ofPictureSize> jpeg(std::ifstream& file) {
+std::optional<ofPictureSize> jpeg(std::string_view b) {
   // Markers after the start of image, up to the first start of frame.
-  file.clear();
-  file.seekg(2);
-  for (int markers = 0; markers < 10000; ++markers) {
-    int byte = file.get();
-    while (byte == 0xFF) byte = file.get();
-    if (byte == EOF) return std::nullopt;
-    const int marker = byte;
+  size_t at = 2;
+  while (at < b.size()) {
+    while (at < b.size() && static_cast<uint8_t>(b[at]) == 0xFF) ++at;
+    if (at >= b.size()) break;
+    const int marker = static_cast<uint8_t>(b[at++]);
     if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no length
-    const Bytes length = head(file, 2);
-    if (length.size() < 2 || big16(length.data()) < 2) return std::nullopt;
+    const uint32_t length = big16(b, at);
+    if (length < 2) return std::nullopt;
     const bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (startOfFrame) {
-      const Bytes frame = head(file, 5);  // precision, height, width
-      if (frame.size() < 5) return std::nullopt;
-      return ofPictureSize{big16(&frame[3]), big16(&frame[1])};
+      if (b.size() - at < 7) return std::nullopt;  // length, precision, height, width
+      return ofPictureSize{big16(b, at + 5), big16(b, at + 3)};
     }
-    file.seekg(big16(length.data()) - 2, std::ios::cur);
+    at += length;
   }
   return std::nullopt;
 }
 
-std::optional<ofPictureSize> bmp(const Bytes& b) {
+std::optional<ofPictureSize> bmp(std::string_view b) {
+  // OS/2's header has 16-bit sizes; the others 32-bit, a negative height
+  // meaning the top row first.
+  if (little32(b, 14) == 12) {
+    if (b.size() < 22) return std::nullopt;
+    return ofPictureSize{little16(b, 18), little16(b, 20)};
+  }
   if (b.size() < 26) return std::nullopt;
-  const int32_t height = static_cast<int32_t>(little32(&b[22]));  // negative: top row first
-  return ofPictureSize{static_cast<int32_t>(little32(&b[18])), height < 0 ? -static_cast<long>(height) : height};
+  const long height = static_cast<int32_t>(little32(b, 22));
+  return ofPictureSize{static_cast<int32_t>(little32(b, 18)), std::labs(height)};
 }
 
-std::optional<ofPictureSize> pnm(const Bytes& b) {
+std::optional<ofPictureSize> pnm(std::string_view b) {
   // "P1".."P6", then width and height in decimal, with comments and white space between.
   long numbers[2] = {0, 0};
   size_t i = 2;
-  for (long& number : numbers) {
-    while (i < b.size() && (std::isspace(b[i]) || b[i] == '#')) {
+  for (long& n : numbers) {
+    while (i < b.size() && (std::isspace(static_cast<uint8_t>(b[i])) || b[i] == '#')) {
       if (b[i] == '#') {
-        while (i < b.size() && b[i] != '\n') ++i;
+        while (i < b.size() && b[i] != '\n' && b[i] != '\r') ++i;
       } else {
         ++i;
       }
     }
-    if (i >= b.size() || !std::isdigit(b[i])) return std::nullopt;
-    for (; i < b.size() && std::isdigit(b[i]) && number < 100000000; ++i) number = number * 10 + (b[i] - '0');
+    if (i >= b.size() || !std::isdigit(static_cast<uint8_t>(b[i]))) return std::nullopt;
+    for (; i < b.size() && std::isdigit(static_cast<uint8_t>(b[i])) && n < 100000000; ++i) n = n * 10 + (b[i] - '0');
   }
   return ofPictureSize{numbers[0], numbers[1]};
 }
 
-std::optional<ofPictureSize> tiff(std::ifstream& file, bool little) {
-  const auto u16 = [little](const uint8_t* p) { return little ? little16(p) : big16(p); };
-  const auto u32 = [little](const uint8_t* p) { return little ? little32(p) : big32(p); };
-  file.clear();
-  file.seekg(4);
-  const Bytes offset = head(file, 4);
-  if (offset.size() < 4) return std::nullopt;
-  file.seekg(u32(offset.data()));
-  const Bytes count = head(file, 2);
-  if (count.size() < 2) return std::nullopt;
+std::optional<ofPictureSize> tiff(std::string_view b, bool little) {
+  const size_t directory = number(b, 4, 4, little);
   ofPictureSize size;
-  for (uint32_t n = u16(count.data()); n > 0; --n) {
-    const Bytes entry = head(file, 12);  // tag, type, count, value
-    if (entry.size() < 12) break;
-    const uint32_t tag = u16(&entry[0]);
-    const uint32_t type = u16(&entry[2]);
-    const long value = type == 3 ? u16(&entry[8]) : u32(&entry[8]);  // SHORT or LONG
+  const uint32_t entries = number(b, directory, 2, little);
+  for (uint32_t n = 0; n < entries; ++n) {
+    const size_t entry = directory + 2 + 12 * static_cast<size_t>(n);  // tag, type, count, value
+    if (entry > b.size() || b.size() - entry < 12) break;
+    const uint32_t tag = number(b, entry, 2, little);
+    const uint32_t type = number(b, entry + 2, 2, little);
+    const long value = type == 3 ? number(b, entry + 8, 2, little) : number(b, entry + 8, 4, little);  // SHORT or LONG
     if (tag == 256) size.width = value;
     if (tag == 257) size.height = value;
   }
@@ -106,29 +94,48 @@ std::optional<ofPictureSize> tiff(std::ifstream& file, bool little) {
   return size;
 }
 
-std::optional<ofPictureSize> webp(const Bytes& b) {
+std::optional<ofPictureSize> webp(std::string_view b) {
   if (b.size() < 30) return std::nullopt;
-  if (std::memcmp(&b[12], "VP8 ", 4) == 0) return ofPictureSize{little16(&b[26]) & 0x3FFF, little16(&b[28]) & 0x3FFF};
-  if (std::memcmp(&b[12], "VP8L", 4) == 0) {
-    const uint32_t bits = little32(&b[21]);
+  const std::string_view chunk = b.substr(12, 4);
+  if (chunk == "VP8 ") return ofPictureSize{little16(b, 26) & 0x3FFF, little16(b, 28) & 0x3FFF};
+  if (chunk == "VP8L") {
+    const uint32_t bits = little32(b, 21);
     return ofPictureSize{(bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1};
   }
-  if (std::memcmp(&b[12], "VP8X", 4) == 0) return ofPictureSize{little24(&b[24]) + 1L, little24(&b[27]) + 1L};
+  if (chunk == "VP8X") return ofPictureSize{little24(b, 24) + 1L, little24(b, 27) + 1L};
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<ofPictureSize> ofReadPictureSize(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  const Bytes b = head(file, 64);
-  if (startsWith(b, "\x89PNG\r\n\x1a\n")) return png(b);
-  if (startsWith(b, "\xFF\xD8")) return jpeg(file);
-  if (startsWith(b, "BM")) return bmp(b);
-  if (b.size() > 2 && b[0] == 'P' && b[1] >= '1' && b[1] <= '6') return pnm(b);
-  if (startsWith(b, "II*")) return tiff(file, true);
-  if (startsWith(b, "MM")) return b.size() > 3 && b[2] == 0 && b[3] == 42 ? tiff(file, false) : std::nullopt;
-  if (startsWith(b, "RIFF") && b.size() >= 12 && std::memcmp(&b[8], "WEBP", 4) == 0) return webp(b);
+ofPictureFormat ofPictureFormatOf(std::string_view b) {
+  if (startsWith(b, "\x89PNG\r\n\x1a\n")) return ofPictureFormat::png;
+  if (startsWith(b, "\xFF\xD8")) return ofPictureFormat::jpeg;
+  if (startsWith(b, "BM")) return ofPictureFormat::bmp;
+  if (b.size() > 2 && b[0] == 'P' && b[1] >= '1' && b[1] <= '6') return ofPictureFormat::pnm;
+  if (startsWith(b, std::string_view("II*\0", 4)) || startsWith(b, std::string_view("MM\0*", 4))) {
+    return ofPictureFormat::tiff;
+  }
+  if (startsWith(b, "RIFF") && b.substr(8, 4) == "WEBP") return ofPictureFormat::webp;
+  return ofPictureFormat::none;
+}
+
+std::optional<ofPictureSize> ofReadPictureSize(std::string_view b) {
+  switch (ofPictureFormatOf(b)) {
+    case ofPictureFormat::png:
+      return png(b);
+    case ofPictureFormat::jpeg:
+      return jpeg(b);
+    case ofPictureFormat::bmp:
+      return bmp(b);
+    case ofPictureFormat::pnm:
+      return pnm(b);
+    case ofPictureFormat::tiff:
+      return tiff(b, b[0] == 'I');
+    case ofPictureFormat::webp:
+      return webp(b);
+    case ofPictureFormat::none:
+      break;
+  }
   return std::nullopt;
 }

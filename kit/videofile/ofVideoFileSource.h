@@ -2,13 +2,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <opencv2/videoio.hpp>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "ofFrameSource.h"
+#include "ofPictureFrames.h"
+#include "ofVideoFrames.h"
 
 // Frames of a recording, delivered at a steady rate as a camera would, and
 // from the start again at the end:
@@ -22,17 +23,22 @@
 // Pictures of any depth come as 8-bit colour. A picture that cannot be
 // decoded, or whose header says it is larger than ofMaxFrameSide pixels a
 // side or ofMaxFramePixels in all (read before decoding, so that it costs no
-// memory), is left out and told once through takeNotices(); so is a gap in
-// the numbers of a sequence. Lossless recordings (PNG sequences, FFV1) give the detector
-// the same pictures as the stills they came from; lossy codecs such as MJPG
-// do not.
+// memory), is left out and told once through takeNotices() until its file
+// changes; so is a gap in the numbers of a sequence, and a video that
+// FFmpeg cannot decode whole (ofPictureFrames.h, ofVideoFrames.h). The
+// decoders themselves say nothing on the console (ofQuietDecoders.h).
+// Lossless recordings (PNG sequences, FFV1) give the detector the same
+// pictures as the stills they came from; lossy codecs such as MJPG do not.
+//
+// A recording that stops delivering (its files removed, renamed away, or
+// all left out) may come back: reopen() looks at it again.
 class ofVideoFileSource : public ofFrameSource {
  public:
   explicit ofVideoFileSource(std::string path, double framesPerSecond = 30.0);
 
   // A failure if the path holds nothing to play: "cannot read frames from
-  // PATH", with ": not a regular file" for a FIFO, a device or a folder.
-  // Opening twice is harmless.
+  // PATH", with ": not a regular file" for a FIFO, a device or a folder,
+  // and the size of a picture too large to play. Opening twice is harmless.
   ofFailure open(int width, int height) override;
   // Waits for the frame's due time, then reads it; starts over at the end.
   // The frame's time is that due time: one frame period after the previous
@@ -40,33 +46,22 @@ class ofVideoFileSource : public ofFrameSource {
   // then starts again from the late read).
   bool read(cv::Mat& frame, ofFrameTime& time) override;
   void interrupt() override;
+  bool mayComeBack() const override { return true; }
+  bool reopen() override;
   std::vector<ofFrameNotice> takeNotices() override;
-
-  const std::string& path() const { return path_; }
+  std::string recording() const override { return path_; }
 
  private:
-  bool openPictures();
-  bool openVideo();
-  bool readPicture(cv::Mat& frame);
-  bool readVideo(cv::Mat& frame);
-  // The picture in `file`, decoded, or empty with a notice (once a file).
-  cv::Mat decode(const std::string& file);
   void tell(const ofFrameNotice& notice);
+  // Why a picture file cannot be played, from what was told about it.
+  std::string whyNot();
 
   const std::string path_;
   const std::chrono::steady_clock::duration framePeriod_;
   bool opened_ = false;
-
-  // Pictures: the files in play order, the next one to read, the one
-  // picture kept decoded when there is only one, and the files left out.
-  std::vector<std::string> files_;
-  size_t next_ = 0;
-  cv::Mat still_;
-  std::set<std::string> leftOut_;
-
-  // A video.
-  bool video_ = false;
-  cv::VideoCapture capture_;
+  // One of them, once opened.
+  std::unique_ptr<ofPictureFrames> pictures_;
+  std::unique_ptr<ofVideoFrames> video_;
 
   std::chrono::steady_clock::time_point nextDue_{};
   std::mutex mutex_;

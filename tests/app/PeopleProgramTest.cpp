@@ -1,9 +1,10 @@
 // Several people as a user meets them: the real facetracker-replay, without
 // a window, on a scene pasted together from the face photographs (three
 // faces moving slowly, one leaving halfway and coming back when the
-// recording starts over), with --faces 3, --tuio and --send to ports of a
-// Node listener that decodes the people report with the `osc` package and
-// TUIO 1.1 with tuio-client's Tuio11Client (tuio/listen.mjs).
+// recording starts over), with --faces 3, and on a crowd of 32, with --tuio
+// and --send to ports of a Node listener that decodes the people report
+// with the `osc` package and TUIO 1.1 with tuio-client's Tuio11Client
+// (tuio/listen.mjs).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -213,6 +214,49 @@ bool leaverCameBack(const Heard& heard) {
   return gone && firstIn(heard.cursors, *gone, "add", kLeaver) && heard.bundles.size() > 10;
 }
 
+// ---- The listener and the program ---------------------------------------------
+
+// The Node listener, started; its two ports.
+struct Listener {
+  Process process{{NODE_PROGRAM, testsupport::sourceDir() + "/tests/app/tuio/listen.mjs"}};
+  std::string tuioPort, peoplePort;
+
+  // Waits for the ports the listener prints first; false if it never does.
+  bool start() {
+    std::string ports;
+    const bool started = testsupport::eventually(
+        [&] {
+          const std::string out = process.standardOutput();
+          if (out.find('\n') == std::string::npos) return false;
+          ports = out.substr(0, out.find('\n'));
+          return true;
+        },
+        60s);
+    std::istringstream words(ports);
+    std::string word;
+    words >> word >> tuioPort >> peoplePort;
+    return started && word == "ports";
+  }
+
+  // Sends a mark to each port, and waits until the listener printed both:
+  // then it has printed everything sent to it before.
+  bool markedEverythingBefore() {
+    ofxOscMessage mark;
+    mark.assignAddress("/listen/mark");
+    for (const std::string& port : {tuioPort, peoplePort}) {
+      ofxOscSender sender;
+      sender.openTarget("127.0.0.1", std::stoi(port));
+      sender.transmitMessage(mark);
+    }
+    return testsupport::eventually(
+        [&] {
+          const std::string out = process.standardOutput();
+          return out.find("\nmark tuio\n") != std::string::npos && out.find("\nmark people\n") != std::string::npos;
+        },
+        60s);
+  }
+};
+
 // ---- The test ------------------------------------------------------------------
 
 TEST(PeopleProgram, TheSceneIsWhatTheFinderSeesInEveryFrame) {
@@ -252,21 +296,11 @@ TEST(PeopleProgram, EveryPersonComesAndGoesAsTheSceneSaysInTheReportAndInTuio) {
   testsupport::ImageSequence recording("facetracker-people");
   for (const cv::Mat& frame : makeScene()) recording.add(frame);
 
-  Process listener({NODE_PROGRAM, testsupport::sourceDir() + "/tests/app/tuio/listen.mjs"});
-  std::string ports;
-  ASSERT_TRUE(testsupport::eventually(
-      [&] {
-        const std::string out = listener.standardOutput();
-        if (out.find('\n') == std::string::npos) return false;
-        ports = out.substr(0, out.find('\n'));
-        return true;
-      },
-      60s))
-      << "the listener did not start: " << listener.standardError();
-  std::istringstream words(ports);
-  std::string word, tuioPort, peoplePort;
-  words >> word >> tuioPort >> peoplePort;
-  ASSERT_EQ(word, "ports") << ports;
+  Listener heardBy;
+  ASSERT_TRUE(heardBy.start()) << "the listener did not start: " << heardBy.process.standardError();
+  Process& listener = heardBy.process;
+  const std::string& tuioPort = heardBy.tuioPort;
+  const std::string& peoplePort = heardBy.peoplePort;
 
   // A wider gate than the default: on a busy machine the program may skip
   // frames, and a face moves a pixel a frame.
@@ -288,20 +322,7 @@ TEST(PeopleProgram, EveryPersonComesAndGoesAsTheSceneSaysInTheReportAndInTuio) {
   EXPECT_EQ(tracker.standardError(), "");
   // The listener has printed all the program sent once it has printed a mark
   // sent to each of its ports after the program ended.
-  ofxOscMessage mark;
-  mark.assignAddress("/listen/mark");
-  for (const std::string& port : {tuioPort, peoplePort}) {
-    ofxOscSender sender;
-    sender.openTarget("127.0.0.1", std::stoi(port));
-    sender.transmitMessage(mark);
-  }
-  EXPECT_TRUE(testsupport::eventually(
-      [&] {
-        const std::string out = listener.standardOutput();
-        return out.find("\nmark tuio\n") != std::string::npos && out.find("\nmark people\n") != std::string::npos;
-      },
-      60s))
-      << "the listener printed no mark";
+  EXPECT_TRUE(heardBy.markedEverythingBefore()) << "the listener printed no mark";
   EXPECT_EQ(listener.standardError(), "");
   heard = parse(listener.standardOutput());
   ASSERT_TRUE(leaverCameBack(heard)) << heard.cursors.size() << " cursor events, " << heard.bundles.size()
@@ -396,6 +417,188 @@ TEST(PeopleProgram, EveryPersonComesAndGoesAsTheSceneSaysInTheReportAndInTuio) {
   // last TUIO line was read: it starts with TUIO's story.
   ASSERT_GE(reportStory.size(), story.size());
   EXPECT_EQ(std::vector<std::string>(reportStory.begin(), reportStory.begin() + story.size()), story);
+}
+
+// ---- A crowd ----------------------------------------------------------------------
+
+constexpr size_t kLargestDatagram = 1472;  // an Ethernet packet's payload over IPv4 and UDP
+
+// What the listener printed of a crowd, message by message.
+struct CrowdHeard {
+  std::vector<std::pair<std::string, size_t>> datagrams;  // port, bytes
+  struct Message {
+    std::string address;
+    std::vector<double> values;
+  };
+  std::vector<std::vector<Message>> peopleBundles;
+  struct Held {
+    std::string profile;
+    int fseq;
+    std::string cursors, blobs;
+  };
+  std::vector<Held> held;
+};
+
+CrowdHeard parseCrowd(const std::string& output) {
+  CrowdHeard heard;
+  std::vector<CrowdHeard::Message> bundle;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string what;
+    words >> what;
+    if (what == "datagram") {
+      std::string port;
+      size_t bytes = 0;
+      words >> port >> bytes;
+      heard.datagrams.emplace_back(port, bytes);
+    } else if (what == "people") {
+      CrowdHeard::Message m;
+      std::string tags;
+      words >> m.address >> tags;
+      for (double v; words >> v;) m.values.push_back(v);
+      bundle.push_back(m);
+    } else if (what == "bundle") {
+      heard.peopleBundles.push_back(std::move(bundle));
+      bundle.clear();
+    } else if (what == "held") {
+      CrowdHeard::Held h;
+      words >> h.profile >> h.fseq >> h.cursors >> h.blobs;
+      heard.held.push_back(h);
+    }
+  }
+  return heard;
+}
+
+// "1,2,...,n"
+std::string idsUpTo(int n) {
+  std::string ids;
+  for (int id = 1; id <= n; ++id) ids += (id > 1 ? "," : "") + std::to_string(id);
+  return ids;
+}
+
+// Draws whose people bundles hold all `people` faces.
+size_t drawsWithEveryone(const CrowdHeard& heard, size_t people) {
+  std::map<int, size_t> faces;  // by /faces/frame
+  for (const auto& bundle : heard.peopleBundles) {
+    if (bundle.empty() || bundle.front().address != "/faces/frame" || bundle.front().values.empty()) continue;
+    for (const auto& m : bundle) faces[static_cast<int>(bundle.front().values[0])] += m.address == "/faces/face";
+  }
+  return std::count_if(faces.begin(), faces.end(), [&](const auto& f) { return f.second == people; });
+}
+
+TEST(PeopleProgram, ACrowdGoesOutInDatagramsOfOnePacketWithEveryoneInEveryFrame) {
+  constexpr int kPeople = 32;
+  const cv::Mat crowd = testsupport::largeCrowdScene(kPeople);
+  {
+    // What the rest relies on: the real finder sees every face of the crowd.
+    ofxCvHaarFinder finder;
+    ASSERT_TRUE(finder.loadClassifier(testsupport::cascadePath()));
+    ofImage image;
+    image.setFromPixels(crowd.data, 320, 240, OF_IMAGE_COLOR, false);
+    finder.findHaarObjects(image);
+    ASSERT_EQ(finder.foundRegions.size(), static_cast<size_t>(kPeople));
+  }
+  testsupport::ImageSequence recording("facetracker-crowd");
+  recording.add(crowd);
+
+  Listener listener;
+  ASSERT_TRUE(listener.start()) << "the listener did not start: " << listener.process.standardError();
+  Process tracker({"env", "-u", "DISPLAY", testsupport::programPath("facetracker-replay"), recording.pattern(),
+                   "--no-window", "--faces", std::to_string(kPeople), "--tuio", "127.0.0.1:" + listener.tuioPort,
+                   "--send", "127.0.0.1:" + listener.peoplePort},
+                  {{}, testsupport::buildDir()});
+  // Thirty draws with everyone in them.
+  CrowdHeard heard;
+  testsupport::eventually(
+      [&] {
+        heard = parseCrowd(listener.process.standardOutput());
+        return drawsWithEveryone(heard, kPeople) >= 30 || !tracker.isRunning() || !listener.process.isRunning();
+      },
+      150s, 250ms);
+  tracker.signal(SIGTERM);
+  EXPECT_EQ(tracker.waitForExit(30s), 0);
+  EXPECT_EQ(tracker.standardError(), "");
+  EXPECT_TRUE(listener.markedEverythingBefore()) << "the listener printed no mark";
+  EXPECT_EQ(listener.process.standardError(), "");
+  heard = parseCrowd(listener.process.standardOutput());
+  ASSERT_GE(drawsWithEveryone(heard, kPeople), 30u);
+
+  // Every datagram on both ports fits a packet; the crowd did need more
+  // than one of each.
+  std::map<std::string, size_t> largest;
+  for (const auto& [port, bytes] : heard.datagrams) {
+    EXPECT_LE(bytes, kLargestDatagram) << port;
+    largest[port] = std::max(largest[port], bytes);
+  }
+  EXPECT_GT(largest["tuio"], kLargestDatagram / 2);
+  EXPECT_GT(largest["people"], kLargestDatagram / 2);
+
+  // The people report: each draw's bundles start with /faces/frame (the
+  // draw's number, from 1 on) and the whole /faces/alive; together they
+  // hold enter, leave, then one /faces/face for each person alive, in the
+  // order of the ids.
+  struct Draw {
+    int frame;
+    std::vector<int> alive;
+    std::vector<std::string> order;  // enter, leave, face: what followed the heads
+    std::vector<int> faces;
+    size_t bundles = 0;
+  };
+  std::vector<Draw> draws;
+  for (const auto& bundle : heard.peopleBundles) {
+    ASSERT_GE(bundle.size(), 2u);
+    ASSERT_EQ(bundle[0].address, "/faces/frame");
+    ASSERT_EQ(bundle[1].address, "/faces/alive");
+    const int frame = static_cast<int>(bundle[0].values.at(0));
+    std::vector<int> alive(bundle[1].values.begin(), bundle[1].values.end());
+    if (draws.empty() || draws.back().frame != frame) {
+      EXPECT_EQ(frame, draws.empty() ? 1 : draws.back().frame + 1) << "a draw missing or out of order";
+      draws.push_back({frame, alive, {}, {}, 0});
+    }
+    Draw& draw = draws.back();
+    ++draw.bundles;
+    EXPECT_EQ(alive, draw.alive) << "frame " << frame << ": the same alive list in each bundle";
+    for (size_t i = 2; i < bundle.size(); ++i) {
+      const std::string kind = bundle[i].address.substr(std::string("/faces/").size());
+      draw.order.push_back(kind);
+      if (kind == "face") draw.faces.push_back(static_cast<int>(bundle[i].values.at(0)));
+    }
+  }
+  size_t splitDraws = 0;
+  for (const Draw& draw : draws) {
+    SCOPED_TRACE("frame " + std::to_string(draw.frame));
+    EXPECT_EQ(draw.faces, draw.alive) << "every person's face once, in order";
+    EXPECT_TRUE(std::is_sorted(draw.order.begin(), draw.order.end(), [](const std::string& a, const std::string& b) {
+      const auto rank = [](const std::string& k) { return k == "enter" ? 0 : k == "leave" ? 1 : 2; };
+      return rank(a) < rank(b);
+    })) << "enter, leave, then the faces";
+    splitDraws += draw.bundles > 1;
+  }
+  EXPECT_GE(splitDraws, 30u) << "the crowd's draws come in several bundles";
+  ASSERT_FALSE(draws.empty());
+  EXPECT_EQ(draws.back().alive.size(), static_cast<size_t>(kPeople));
+
+  // TUIO, as Tuio11Client took it: from the first frame after which it held
+  // everyone (ids 1 to 32), as cursors and as blobs, it holds everyone after
+  // every bundle, and every frame's fseq comes in both profiles.
+  const std::string everyone = idsUpTo(kPeople);
+  const auto entered = std::find_if(heard.held.begin(), heard.held.end(), [&](const CrowdHeard::Held& h) {
+    return h.cursors == everyone && h.blobs == everyone;
+  });
+  ASSERT_NE(entered, heard.held.end()) << "Tuio11Client never held everyone";
+  std::map<std::string, std::set<int>> frames;  // by profile
+  for (auto h = entered; h != heard.held.end(); ++h) {
+    EXPECT_EQ(h->cursors, everyone) << h->profile << " fseq " << h->fseq;
+    EXPECT_EQ(h->blobs, everyone) << h->profile << " fseq " << h->fseq;
+    frames[h->profile].insert(h->fseq);
+  }
+  for (const std::string profile : {"/tuio/2Dcur", "/tuio/2Dblb"}) {
+    SCOPED_TRACE(profile);
+    const std::set<int>& seen = frames[profile];
+    ASSERT_GE(seen.size(), 20u);
+    EXPECT_EQ(static_cast<size_t>(*seen.rbegin() - *seen.begin() + 1), seen.size()) << "a frame missing";
+  }
 }
 
 }  // namespace

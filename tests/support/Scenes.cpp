@@ -36,6 +36,20 @@ cv::Mat crowdedScene(int count) {
   return scene;
 }
 
+cv::Mat largeCrowdScene(int count) {
+  const cv::Mat astronaut = fixture("astronaut.png");
+  const int side = 38;
+  cv::Mat face;
+  cv::resize(astronaut(cv::Rect(70, 6, 182, 182)), face, cv::Size(side, side), 0, 0, cv::INTER_AREA);
+  cv::Mat scene(240, 320, CV_8UC3, cv::Scalar(40, 40, 40));
+  // The rows and columns spread evenly: 1 pixel between faces across, 17 down.
+  const int across = (320 - 8 * side) / 9, down = (240 - 4 * side) / 5;
+  for (int i = 0; i < std::min(count, 32); ++i) {
+    face.copyTo(scene(cv::Rect(across + i % 8 * (side + across), down + i / 8 * (side + down), side, side)));
+  }
+  return scene;
+}
+
 ImageSequence::ImageSequence(const std::string& tag) {
   std::string name = (std::filesystem::temp_directory_path() / ("facetracker-" + tag + "-XXXXXX")).string();
   if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a folder for " + tag);

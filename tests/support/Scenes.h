@@ -21,6 +21,10 @@ cv::Mat shifted(const cv::Mat& picture, int dx, int dy = 0);
 // A crowd: `count` copies (up to 20) of the astronaut's face, 60 pixels
 // wide, in rows of five on a dark ground, the picture 320 x 240 (BGR).
 cv::Mat crowdedScene(int count);
+// A larger crowd: `count` copies (up to 32) of the same face 38 pixels
+// wide, in four rows of eight, the picture 320 x 240 (BGR): as many people
+// as the tracker follows at most.
+cv::Mat largeCrowdScene(int count);
 
 // An image sequence in a fresh temporary folder, removed with the object:
 // frame_0000.png, frame_0001.png, ... as added.

@@ -10,6 +10,11 @@
 //   cursor add|update|remove ID X Y    Tuio11Client's cursor events
 //   blob add|update|remove ID X Y W H  Tuio11Client's blob events
 //   fseq PROFILE F                     every "fseq" message as received
+//   held PROFILE F CURSORS BLOBS       after the client took that "fseq": the
+//                                      session ids of the cursors and of the
+//                                      blobs it holds, ascending, joined by
+//                                      commas ("-": none)
+//   datagram tuio|people BYTES         every datagram, before its messages
 //   people ADDRESS TAGS ARGS...        every message of a people bundle
 //   bundle                             the end of a people bundle
 //   mark tuio|people                   a "/listen/mark" message on that port:
@@ -48,6 +53,7 @@ class UdpTuioReceiver extends TuioReceiver {
       const args = message.args.map((a) => a.value);
       if (args[0] === "fseq") print("fseq", message.address, args[1]);
       this.onOscMessage({ address: message.address, args });
+      if (args[0] === "fseq") print("held", message.address, args[1], ids(client.getTuioCursors()), ids(client.getTuioBlobs()));
     });
   }
   connect() {
@@ -60,6 +66,9 @@ class UdpTuioReceiver extends TuioReceiver {
 
 const tuioPort = await openPort();
 const peoplePort = await openPort();
+tuioPort.on("raw", (data) => print("datagram", "tuio", data.length));
+peoplePort.on("raw", (data) => print("datagram", "people", data.length));
+const ids = (held) => [...held].map((h) => h.sessionId).sort((a, b) => a - b).join(",") || "-";
 
 const client = new Tuio11Client(new UdpTuioReceiver(tuioPort));
 const cursor = (what) => (c) => print("cursor", what, c.sessionId, c.position.x, c.position.y);
