@@ -78,8 +78,8 @@ struct TrackerOptions {
   // cutoff in Hz and its speed coefficient (OneEuroFilter.h). Off: no value
   // is filtered.
   bool smooth = false;
-  double smoothCutoff = 1.0;
-  double smoothSpeed = 1.0;
+  double smoothCutoff = 0.5;
+  double smoothSpeed = 10;
 
   // Whether the landmark model is needed.
   bool fitsLandmarks() const { return gestures || track; }

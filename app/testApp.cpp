@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -34,6 +35,13 @@ std::string tuioSource() {
   return std::string("facetracker@") + (host[0] != '\0' ? host : "localhost");
 }
 
+OneEuroFilter::Settings smoothing(const TrackerOptions& options) {
+  OneEuroFilter::Settings settings;
+  settings.minCutoff = options.smoothCutoff;
+  settings.beta = options.smoothSpeed;
+  return settings;
+}
+
 PeopleTracker::Limits peopleLimits(const TrackerOptions& options) {
   PeopleTracker::Limits limits;
   limits.maxStep = options.tracking.maxStep;
@@ -55,6 +63,10 @@ testApp::testApp(const TrackerOptions& options, std::unique_ptr<ofFrameSource> f
   if (options_.peopleFollowed() > 0) people_.emplace(peopleLimits(options_));
   if (!options_.tuioDestinations.empty()) tuioReport_.emplace(tuioSource(), camWidth, camHeight);
   if (fitter_) faceFitter_ = std::make_unique<FaceFitter>(*fitter_);
+  if (options_.smooth) {
+    faceSmoother_.emplace(smoothing(options_), static_cast<float>(camWidth));
+    if (people_) peopleSmoother_.emplace(smoothing(options_), static_cast<float>(camWidth));
+  }
   if (options_.track && faceFitter_) {
     FaceTracks::Settings settings;
     settings.fullEvery = options_.trackFullEvery;
@@ -170,6 +182,7 @@ void testApp::takeNewFrame() {
   const cv::Mat rgb(camHeight, camWidth, CV_8UC3, const_cast<uint8_t*>(grabber_.getPixels()));  // only read
   cv::Mat gray = pixelsOf(frameGray_, CV_8UC1);
   cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
+  frameSeconds_ = std::chrono::duration<double>(grabber_.getFrameTime().time_since_epoch()).count();
   if (tracks_) {
     followByLandmarks();
   } else {
@@ -277,6 +290,13 @@ void testApp::drawAndReport() {
 void testApp::fitFollowedFace(const FaceTracker::Step& step) {
   frameToFit_ = false;
   fitted_ = fitOf(static_cast<size_t>(step.chosen));
+  if (faceSmoother_) {
+    if (fitted_) {
+      fitted_ = faceSmoother_->smooth(*fitted_, frameSeconds_);
+    } else {
+      faceSmoother_->reset();
+    }
+  }
   if (fitted_) gestureBundle_ = gestureReport(fitted_, options_.rawLandmarks);
 }
 
@@ -289,8 +309,18 @@ void testApp::fitPeople() {
     const auto face = std::find(faces_.begin(), faces_.end(), person.face);
     if (face == faces_.end()) continue;
     if (std::optional<FittedFace> fitted = fitOf(static_cast<size_t>(face - faces_.begin()))) {
+      if (options_.smooth) {
+        auto smoother = personSmoothers_.try_emplace(person.id, smoothing(options_), static_cast<float>(camWidth)).first;
+        fitted = smoother->second.smooth(*fitted, frameSeconds_);
+      }
       personFits_.emplace(person.id, *fitted);
     }
+  }
+  // Those who left start over if they come back.
+  for (auto it = personSmoothers_.begin(); it != personSmoothers_.end();) {
+    const auto& all = people_->people();
+    const bool here = std::any_of(all.begin(), all.end(), [&](const auto& p) { return p.id == it->first; });
+    it = here ? std::next(it) : personSmoothers_.erase(it);
   }
 }
 
@@ -328,21 +358,22 @@ void testApp::followPeople() {
   const bool newFrame = facesAreNew_;
   facesAreNew_ = false;
   if (peopleToFit_) fitPeople();
+  const std::vector<PeopleTracker::Person>& people =
+      peopleSmoother_ ? peopleSmoother_->smooth(people_->people(), frameSeconds_) : people_->people();
   if (options_.faces > 0) {
     std::vector<const FittedFace*> fits;
     if (options_.gestures) {
-      for (const PeopleTracker::Person& person : people_->people()) {
+      for (const PeopleTracker::Person& person : people) {
         const auto fitted = personFits_.find(person.id);
         fits.push_back(fitted == personFits_.end() ? nullptr : &fitted->second);
       }
     }
-    for (const ofxOscGroup& bundle : peopleReport_.next(people_->people(), step, fits, options_.rawLandmarks)) {
+    for (const ofxOscGroup& bundle : peopleReport_.next(people, step, fits, options_.rawLandmarks)) {
       report_.send(bundle);
     }
   }
   if (tuioReport_) {
-    const double frameSeconds = std::chrono::duration<double>(grabber_.getFrameTime().time_since_epoch()).count();
-    const TuioReport::Bundles bundles = tuioReport_->next(people_->people(), frameSeconds, newFrame);
+    const TuioReport::Bundles bundles = tuioReport_->next(people, frameSeconds_, newFrame);
     for (const ofxOscGroup& bundle : bundles.cursors) tuio_.send(bundle);
     for (const ofxOscGroup& bundle : bundles.blobs) tuio_.send(bundle);
   }

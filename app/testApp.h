@@ -12,7 +12,9 @@
 #include "FaceReport.h"
 #include "FaceSearch.h"
 #include "FaceTracker.h"
+#include "FaceSmoother.h"
 #include "FaceTracks.h"
+#include "PeopleSmoother.h"
 #include "FittedFace.h"
 #include "LandmarkFitter.h"
 #include "PeopleReport.h"
@@ -172,6 +174,13 @@ class testApp : public ofBaseApp {
   // frame's are still to be made.
   std::map<int32_t, FittedFace> personFits_;
   bool peopleToFit_ = false;
+  // options.smooth: the marker's face's values, each person's, and the
+  // people's places and sizes, smoothed on the camera frames' times.
+  std::optional<FaceSmoother> faceSmoother_;
+  std::map<int32_t, FaceSmoother> personSmoothers_;
+  std::optional<PeopleSmoother> peopleSmoother_;
+  // The newest camera frame's capture time, in seconds of the steady clock.
+  double frameSeconds_ = 0;
   const FaceReport faceReport_{camWidth, camHeight};
   // The gesture report of the newest camera frame: made when that changes,
   // sent on every draw.

@@ -32,6 +32,16 @@ ScriptedTracker::ScriptedTracker(const TrackerOptions& options, std::unique_ptr<
 void ScriptedTracker::newFrame(const std::vector<ofRectangle>& faces, const cv::Mat& picture) {
   detector_->show(faces);
   script_->push(picture.empty() ? cv::Mat(240, 320, CV_8UC3, cv::Scalar(0, 0, 0)) : picture);
+  awaitFrame();
+}
+
+void ScriptedTracker::newFrame(const std::vector<ofRectangle>& faces, const cv::Mat& picture, ofFrameTime time) {
+  detector_->show(faces);
+  script_->push(picture, time);
+  awaitFrame();
+}
+
+void ScriptedTracker::awaitFrame() {
   EXPECT_TRUE(eventually(
       [&] {
         app_.update();

@@ -34,8 +34,12 @@ class ScriptedTracker {
   // detector finds `faces`; runs the update hook until the app has taken
   // the frame over. Records a test failure if it never does.
   void newFrame(const std::vector<ofRectangle>& faces, const cv::Mat& picture = cv::Mat());
+  // The same, the frame taken at `time` (as a camera's time stamp says).
+  void newFrame(const std::vector<ofRectangle>& faces, const cv::Mat& picture, ofFrameTime time);
 
  private:
+  void awaitFrame();
+
   std::shared_ptr<FrameScript> script_ = std::make_shared<FrameScript>();
   ScriptedFaceDetector* detector_;  // owned by app_
   testApp app_;
