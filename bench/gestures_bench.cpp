@@ -27,6 +27,7 @@
 
 #include "FaceCheck.h"
 #include "FaceReading.h"
+#include "FaceSmoother.h"
 #include "LandmarkFitter.h"
 #include "Paths.h"
 
@@ -135,6 +136,21 @@ void BM_Check(benchmark::State& state) {
   }
 }
 
+// Smoothing one fitted face (--smooth): 150 values through the 1€ filter, on
+// frames 1/30 s apart.
+void BM_Smooth(benchmark::State& state) {
+  const Frame& frame = *frames()[0];
+  const LandmarkFitter::Fit fit =
+      *fitter().fit(frame.gray, ofRectangle(frame.box.x, frame.box.y, frame.box.width, frame.box.height));
+  const FittedFace face{fit.landmarks, *readFace(fit.landmarks, frame.gray.cols, frame.gray.rows), 0.9f};
+  FaceSmoother smoother(OneEuroFilter::Settings{0.5, 10, 1}, static_cast<float>(frame.gray.cols));
+  double seconds = 0;
+  for (auto _ : state) {
+    FittedFace smoothed = smoother.smooth(face, seconds += 1 / 30.0);
+    benchmark::DoNotOptimize(smoothed);
+  }
+}
+
 // Resident memory in kB: now ("VmRSS:") or at its peak ("VmHWM:").
 long statusKb(const char* field) {
   std::ifstream status("/proc/self/status");
@@ -174,6 +190,7 @@ BENCHMARK(BM_FitAndRead)->Apply(onBothFaces);
 BENCHMARK(BM_BareDlibFit)->Apply(onBothFaces);
 BENCHMARK(BM_Read)->Apply(onBothFaces);
 BENCHMARK(BM_Check)->Apply(onBothFaces);
+BENCHMARK(BM_Smooth);
 // A second each: a few repetitions, whatever the command line asks.
 BENCHMARK(BM_LoadModel)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareDlibLoad)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);

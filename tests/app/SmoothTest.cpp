@@ -10,15 +10,22 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "LandmarkFitter.h"
 #include "Paths.h"
+#include "Process.h"
 #include "Scenes.h"
+#include "OscReport.h"
+#include "ScriptedFrameSource.h"
 #include "ScriptedTracker.h"
+#include "UdpReceiver.h"
 
+using namespace std::chrono_literals;
 using testsupport::ScriptedTracker;
+using testsupport::UdpReceiver;
 
 namespace {
 
@@ -134,6 +141,99 @@ TEST_F(Smooth, AJumpIsFollowedWithinFourFrames) {
   const float after = raw.app().fittedFace()->reading.pose.position.x;
   EXPECT_NEAR(after - before, 24.0f / 320.0f, 0.01f);
   EXPECT_NEAR(smoothed.app().fittedFace()->reading.pose.position.x, after, 0.1f * (after - before));
+}
+
+// The tracker with the real cascade (the data folder's) and a scripted
+// camera: frames pushed with their capture times.
+class DetectingTracker {
+ public:
+  explicit DetectingTracker(const TrackerOptions& options)
+      : app_(options, std::make_unique<testsupport::ScriptedFrameSource>(script_)) {
+    app_.setup();
+  }
+  testApp& app() { return app_; }
+  void newFrame(const cv::Mat& picture, ofFrameTime time) {
+    script_->push(picture, time);
+    EXPECT_TRUE(testsupport::eventually(
+        [&] {
+          app_.update();
+          return app_.grabber().isFrameNew();
+        },
+        60s));
+  }
+
+ private:
+  std::shared_ptr<testsupport::FrameScript> script_ = std::make_shared<testsupport::FrameScript>();
+  testApp app_;
+};
+
+// TUIO's velocity of a person found by the cascade in the astronaut
+// photograph with grain, 30 frames a second by their time stamps: still,
+// and moving 1 pixel a frame (0.094 picture widths a second). Measured over
+// 60 frames after 20 to settle; X read in each draw's cursor set.
+struct Velocities {
+  int counted = 0;
+  int stillWithin = 0;   // |X| < 0.005
+  int movingWithin = 0;  // within 15 % of the true speed
+};
+
+// `settings`: the smoothing's, if not the defaults.
+Velocities tuioVelocities(bool smooth, int step, std::optional<OneEuroFilter::Settings> settings = std::nullopt) {
+  UdpReceiver tuio;
+  TrackerOptions o = ScriptedTracker::quietOptions();
+  o.noWindow = true;
+  o.smooth = smooth;
+  if (settings) {
+    o.smoothCutoff = settings->minCutoff;
+    o.smoothSpeed = settings->beta;
+  }
+  o.tuioDestinations.push_back({"127.0.0.1", tuio.port(), "127.0.0.1"});
+  DetectingTracker tracker(o);
+  const cv::Mat astronaut = testsupport::fixture("astronaut.png");
+  cv::RNG rng(11);
+  const ofFrameTime start = std::chrono::steady_clock::now();
+  const int frames = 80;
+  for (int i = 0; i < frames; ++i) {
+    tracker.newFrame(grainy(testsupport::shifted(astronaut, -step * i), rng), start + std::chrono::microseconds(33333) * i);
+    tracker.app().draw();
+  }
+  const auto datagrams = tuio.receiveCount(2 * frames, 60s);
+  EXPECT_EQ(datagrams.size(), 2u * frames);
+  const double truth = step * 30.0 / 320.0;
+  Velocities v;
+  for (std::size_t d = 20; d < datagrams.size() / 2; ++d) {
+    for (const testsupport::OscMessage& m : testsupport::messagesOf(datagrams[2 * d])) {
+      if (m.address != "/tuio/2Dcur" || m.argument<std::string>(0) != std::string("set")) continue;
+      const double x = -*m.argument<float>(4);  // moving left
+      ++v.counted;
+      if (std::abs(x) < 0.005) ++v.stillWithin;
+      if (std::abs(x - truth) < 0.15 * truth) ++v.movingWithin;
+    }
+  }
+  std::printf("%s, %s: |X| < 0.005 on %d, within 15 %% of %.3f on %d, of %d draws\n", step ? "moving" : "still",
+              smooth ? "smoothed" : "not smoothed", v.stillWithin, truth, v.movingWithin, v.counted);
+  return v;
+}
+
+// Unsmoothed, the cascade's boxes make X jump: a still face reads |X| under
+// 0.005 on 11 draws of 60, a moving one within 15 % of its speed on 14. At
+// the defaults (chosen for the landmarks' values) smoothing makes that 41
+// and 25; with a lower cutoff and speed coefficient, as a patch that maps
+// velocities would choose (0.1 Hz, 1), 60 and 51.
+TEST(SmoothTuio, VelocitiesComeFromTheSmoothedPlaces) {
+  const Velocities rawStill = tuioVelocities(false, 0);
+  const Velocities rawMoving = tuioVelocities(false, 1);
+  ASSERT_EQ(rawStill.counted, 60);
+  ASSERT_EQ(rawMoving.counted, 60);
+  const Velocities still = tuioVelocities(true, 0);
+  const Velocities moving = tuioVelocities(true, 1);
+  EXPECT_GE(still.stillWithin, 2 * rawStill.stillWithin);
+  EXPECT_GT(moving.movingWithin, rawMoving.movingWithin);
+  OneEuroFilter::Settings forVelocities;
+  forVelocities.minCutoff = 0.1;
+  forVelocities.beta = 1;
+  EXPECT_GE(tuioVelocities(true, 0, forVelocities).stillWithin, 57) << "95 %";
+  EXPECT_GE(tuioVelocities(true, 1, forVelocities).movingWithin, 48) << "80 %";
 }
 
 }  // namespace
