@@ -18,6 +18,7 @@
 //     build-fuzz/tests/fuzz/fuzz_landmark_model
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,29 @@ Column column(long rows, float value) {
   return c;
 }
 
+// A mean shape of 68 points laid out as a face is, in the unit square (the
+// loader refuses one that is not): the jaw a U from left to right, brows,
+// the nose, the right eye left of the left one, the mouth, the chin lowest.
+void faceLayout(Column& shape) {
+  const double pi = std::acos(-1.0);
+  const auto put = [&](long i, double x, double y) {
+    shape(2 * i) = static_cast<float>(x);
+    shape(2 * i + 1) = static_cast<float>(y);
+  };
+  for (long i = 0; i <= 16; ++i) put(i, 0.05 + 0.9 * i / 16.0, 0.35 + 0.6 * std::sin(pi * i / 16.0));
+  for (long i = 17; i <= 26; ++i) put(i, 0.15 + 0.7 * (i - 17) / 9.0, 0.25);
+  for (long i = 27; i <= 30; ++i) put(i, 0.5, 0.35 + 0.25 * (i - 27) / 3.0);
+  for (long i = 31; i <= 35; ++i) put(i, 0.4 + 0.2 * (i - 31) / 4.0, 0.65);
+  for (long i = 36; i <= 47; ++i) {
+    const double angle = 2 * pi * ((i - 36) % 6) / 6.0;
+    put(i, (i < 42 ? 0.3 : 0.7) + 0.06 * std::cos(angle), 0.38 + 0.03 * std::sin(angle));
+  }
+  for (long i = 48; i <= 67; ++i) {
+    const double angle = 2 * pi * (i - 48) / 20.0;
+    put(i, 0.5 + 0.15 * std::cos(angle), 0.8 + 0.05 * std::sin(angle));
+  }
+}
+
 // `cascades` cascades of `trees` trees `depth` levels deep over `parts` parts.
 std::string seedModel(long parts, int cascades, int trees, int depth) {
   Column shape(2 * parts);
@@ -74,6 +98,7 @@ std::string seedModel(long parts, int cascades, int trees, int depth) {
     shape(2 * i) = static_cast<float>(i % 8) / 8;
     shape(2 * i + 1) = static_cast<float>(i / 8) / 9;
   }
+  if (parts == 68) faceLayout(shape);
   const unsigned long splits = (1ul << depth) - 1;
   std::vector<std::vector<Tree>> forests(cascades);
   std::vector<std::vector<unsigned long>> anchors(cascades);
@@ -169,7 +194,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(problem.empty() && parts == 68, "a fitter for a model the check refused or of other than 68 points");
     require(!loaded.failure, "a fitter with an error");
   } else {
-    require(!problem.empty() || parts != 68, "no fitter for a good model of 68 points");
+    // A model of 68 points the check takes may still start its fits from a
+    // mean shape that is no face's: refused for that alone.
+    require(!problem.empty() || parts != 68 || loaded.failure.why().find("its mean shape is not") != std::string::npos,
+            "no fitter for a good model of 68 points");
     require(loaded.failure.why().rfind("landmark model '" + modelPath + "': ", 0) == 0, "the error does not name the file");
     require(loaded.failure.why().find('\n') == std::string::npos, "the error is more than one line");
   }
