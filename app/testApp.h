@@ -58,6 +58,10 @@
 // the fits already made. The window draws every followed face's points,
 // yellow where the check judged them a face, red where not.
 //
+// With options.smooth, the values read from landmarks (the marker's face's
+// and each person's) and the people's places and sizes are smoothed with
+// the 1€ filter on the camera frames' capture times before they are sent.
+//
 // Each new camera frame is made gray once; the detector and the landmark
 // fitter both work on that one picture.
 //
