@@ -171,6 +171,32 @@ const Accepted kAccepted[] = {
      }},
     {Program::tracker, {"--max-face", "30"}, Invocation::Action::run,
      [](const Invocation& call) { EXPECT_EQ(call.options.search.maxFace, 30); }},
+    // Following by landmarks and smoothing: off by default, their own
+    // defaults, each setting taken.
+    {Program::tracker, {}, Invocation::Action::run,
+     [](const Invocation& call) {
+       EXPECT_FALSE(call.options.track);
+       EXPECT_EQ(call.options.trackFullEvery, 30);
+       EXPECT_FALSE(call.options.smooth);
+       EXPECT_EQ(call.options.smoothCutoff, 0.5);
+       EXPECT_EQ(call.options.smoothSpeed, 10.0);
+       EXPECT_FALSE(call.options.fitsLandmarks());
+     }},
+    {Program::replay, {"f.avi", "--track", "--full-search-every", "7", "--smooth", "--smooth-cutoff", "0.1",
+                       "--smooth-speed", "0", "--landmark-model", "m.dat"},
+     Invocation::Action::run,
+     [](const Invocation& call) {
+       EXPECT_TRUE(call.options.track);
+       EXPECT_EQ(call.options.trackFullEvery, 7);
+       EXPECT_FALSE(call.options.search.near) << "the whole picture, every 7th frame";
+       EXPECT_TRUE(call.options.smooth);
+       EXPECT_EQ(call.options.smoothCutoff, 0.1);
+       EXPECT_EQ(call.options.smoothSpeed, 0.0);
+       EXPECT_EQ(call.options.landmarkModel, "m.dat");
+       EXPECT_TRUE(call.options.fitsLandmarks()) << "--track loads the model without --gestures";
+       EXPECT_FALSE(call.options.gestures);
+     },
+     "f.avi"},
     // The last of a repeated option counts.
     {Program::tracker, {"--gate", "3", "--gate", "4"}, Invocation::Action::run,
      [](const Invocation& call) { EXPECT_EQ(call.options.tracking.gate, 4.0f); }},
@@ -252,6 +278,15 @@ const Refused kRefused[] = {
     {Program::tracker, {"--full-search-every", "5"},
      "facetracker: --full-search-every is for --search-near or --track: give one of them too"},
     {Program::tracker, {"--search-near=yes"}, "facetracker: --search-near takes no value"},
+    {Program::tracker, {"--track", "--search-near"},
+     "facetracker: --track follows faces by their landmarks: --search-near would change nothing, leave it out"},
+    {Program::tracker, {"--smooth-cutoff", "2"},
+     "facetracker: --smooth-cutoff and --smooth-speed set the smoothing: give --smooth too"},
+    {Program::tracker, {"--smooth", "--smooth-cutoff", "0"},
+     "facetracker: --smooth-cutoff '0': not a frequency in Hz above 0"},
+    {Program::tracker, {"--smooth", "--smooth-speed", "-1"},
+     "facetracker: --smooth-speed '-1': not a number of 0 or more"},
+    {Program::tracker, {"--track=yes"}, "facetracker: --track takes no value"},
     {Program::tracker, {"--cascade="}, "facetracker: --cascade '': not a file name"},
     {Program::tracker, {"--cascade"}, "facetracker: --cascade needs a value: FILE"},
     // HOST:PORT.
